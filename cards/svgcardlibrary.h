@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/cardlibrary.h"
+
+#include <memory>
+
+// Card faces from the French-pattern SVG deck built into the program. The
+// deck is parsed on a worker thread, off the start-up path; each face is
+// rendered once per size in device pixels and then only blitted.
+class SvgCardLibrary final : public CardLibrary {
+public:
+    SvgCardLibrary();
+    ~SvgCardLibrary() override;
+
+    bool cdtInit(int* width, int* height) override;
+    bool cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int card, int mode,
+                    quint32 background) override;
+    void cdtTerm() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class CardLibrary;
+class QWidget;
+class TimerEngine;
+
+// The services of the operating system that the game window uses. The
+// program runs on SystemPlatform; tests put a recording double in its place.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual TimerEngine& timers() = 0;
+    virtual CardLibrary& cards() = 0;
+    // Modal box with one OK button over `parent`; returns once the player
+    // closed it. Timers keep ticking meanwhile.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // Starts a wave file of the game by bare name and returns at once.
+    virtual void playSound(const QString& name) = 0;
+    // Milliseconds since system start, 32 bits.
+    virtual quint32 tickCount() = 0;
+};
+
+// The real thing: Qt's timers, message box and sound, the SVG card deck and
+// the monotonic clock.
+class SystemPlatform final : public Platform {
+public:
+    SystemPlatform();
+    ~SystemPlatform() override;
+    TimerEngine& timers() override;
+    CardLibrary& cards() override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    void playSound(const QString& name) override;
+    quint32 tickCount() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

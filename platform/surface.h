@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// The window's own drawing surface: what is painted "straight onto the
+// window" goes here. It lies above the pictures and labels and below the
+// buttons and the panel, lets the mouse through, and keeps what was painted,
+// so a window that was covered or minimised shows its cards again.
+class Surface : public QWidget {
+    Q_OBJECT
+public:
+    explicit Surface(QWidget* parent, QSize logicalSize);
+
+    // The backing image, in device pixels for the screen the window is on;
+    // its devicePixelRatio maps logical coordinates onto it.
+    QImage& image();
+    // Tell the surface that a logical rectangle of its image was painted.
+    void painted(const QRect& logicalRect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+    void fitToScreen();
+};

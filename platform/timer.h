@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class TTimer;
+
+// Where timers get their ticks from: the real event loop, or a manual clock
+// in tests. An engine only counts; the rules of enabling live in TTimer.
+class TimerEngine {
+public:
+    virtual ~TimerEngine() = default;
+    // Start counting `intervalMs` from now, forgetting any count under way.
+    virtual void start(TTimer& timer, int intervalMs) = 0;
+    // Stop counting; a tick that was already due must not be delivered.
+    virtual void stop(TTimer& timer) = 0;
+
+    // The engine of the running program: Qt's precise timers.
+    static TimerEngine& system();
+};
+
+// A timer as the game relies on it, which is not how QTimer behaves:
+//  - enabling an enabled timer, or setting the interval it already has,
+//    changes nothing and its running count goes on;
+//  - setting a new interval on an enabled timer restarts its count;
+//  - a disabled timer never ticks, not even for a tick already due.
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultInterval = 1000;
+
+    explicit TTimer(QObject* owner, TimerEngine& engine = TimerEngine::system());
+    ~TTimer() override;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    int interval() const { return interval_; }
+    void setInterval(int ms);
+
+    std::function<void()> onTimer;
+
+    // Called by the engine when the count runs out; the count goes on.
+    void tick();
+
+    // Rank of creation in the program, for engines that need a fixed order.
+    quint64 serial() const { return serial_; }
+
+private:
+    TimerEngine& engine_;
+    bool enabled_ = false;
+    int interval_ = DefaultInterval;
+    quint64 serial_;
+};
