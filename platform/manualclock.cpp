@@ -5,7 +5,7 @@
 void ManualClock::start(TTimer& timer, int intervalMs)
 {
     stop(timer);
-    entries_.push_back({&timer, now_ + std::max(intervalMs, 0), intervalMs});
+    entries_.push_back({&timer, now_ + std::max(intervalMs, 0), intervalMs, starts_++});
 }
 
 void ManualClock::stop(TTimer& timer)
@@ -33,7 +33,7 @@ void ManualClock::advanceTo(qint64 t)
         auto next = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (it->due <= t && (next == entries_.end() || it->due < next->due
-                                 || (it->due == next->due && it->timer->serial() < next->timer->serial())))
+                                 || (it->due == next->due && it->started < next->started)))
                 next = it;
         if (next == entries_.end())
             break;
@@ -41,6 +41,7 @@ void ManualClock::advanceTo(qint64 t)
         now_ = std::max(now_, next->due);
         // A zero interval would tick forever at one moment; count at least 1 ms.
         next->due += std::max(next->interval, 1);
+        next->started = starts_++;
         timer->tick();
     }
     now_ = std::max(now_, t);

@@ -8,8 +8,9 @@
 
 // A clock that only moves when told to, so that a spin of 1.8 s is tested in
 // microseconds. Due ticks are delivered in time order; ticks due at the same
-// moment go in the order the timers were created. Advancing from inside a
-// tick (a modal message "open" while time passes) is allowed.
+// moment go in the order their counts were started, as the event loop does.
+// Advancing from inside a tick (a modal message "open" while time passes) is
+// allowed.
 class ManualClock final : public TimerEngine {
 public:
     void start(TTimer& timer, int intervalMs) override;
@@ -27,7 +28,9 @@ private:
         TTimer* timer;
         qint64 due;
         int interval;
+        quint64 started; // order of (re)starts, for ties
     };
     std::vector<Entry> entries_;
     qint64 now_ = 0;
+    quint64 starts_ = 0;
 };

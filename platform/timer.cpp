@@ -36,8 +36,6 @@ TTimer::TTimer(QObject* owner, TimerEngine& engine)
     : QObject(owner)
     , engine_(engine)
 {
-    static quint64 created = 0;
-    serial_ = created++;
 }
 
 TTimer::~TTimer()

@@ -43,12 +43,8 @@ public:
     // Called by the engine when the count runs out; the count goes on.
     void tick();
 
-    // Rank of creation in the program, for engines that need a fixed order.
-    quint64 serial() const { return serial_; }
-
 private:
     TimerEngine& engine_;
     bool enabled_ = false;
     int interval_ = DefaultInterval;
-    quint64 serial_;
 };

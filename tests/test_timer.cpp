@@ -108,7 +108,7 @@ TEST_F(Clocked, DisabledTimerDoesNotTickForATickAlreadyDue)
     EXPECT_TRUE(timesOf(2).empty());
 }
 
-TEST_F(Clocked, TicksComeInTimeOrderAndTiesInCreationOrder)
+TEST_F(Clocked, TicksComeInTimeOrderAndTiesInTheOrderTheyWereStarted)
 {
     TTimer* a = make(1);
     TTimer* b = make(2);
@@ -118,7 +118,8 @@ TEST_F(Clocked, TicksComeInTimeOrderAndTiesInCreationOrder)
     a->setEnabled(true);
     c->setEnabled(true);
     clock.advance(1000);
-    const std::vector<std::pair<qint64, int>> expected = {{500, 3}, {1000, 1}, {1000, 2}, {1000, 3}};
+    // c's second count started at 500, after a's and b's at 0.
+    const std::vector<std::pair<qint64, int>> expected = {{500, 3}, {1000, 2}, {1000, 1}, {1000, 3}};
     EXPECT_EQ(log.ticks, expected);
 }
 

@@ -1,0 +1,169 @@
+// The draw at the end of a spin, through the window, with fixed seeds.
+#include "windowfixture.h"
+
+namespace {
+
+using Draw = WindowTest;
+
+constexpr qint64 kSpin = 1800;
+
+TEST_F(Draw, EachGainIsPaidShownAndCredited)
+{
+    for (const char* gain : {"50", "45", "40", "35", "30", "25", "15", "10", "5"}) {
+        SCOPED_TRACE(gain);
+        form = std::make_unique<TFormAppli>(platform);
+        platform.messages.clear();
+        platform.sounds.clear();
+        start();
+        const quint32 seed = seedPaying(QString::fromLatin1(gain));
+        seedDraws(seed);
+        QString shownDuringMessage;
+        platform.whileMessageOpen = [&](const QString&) { shownDuringMessage = credit(); };
+        pull();
+        platform.clock.advance(kSpin);
+        EXPECT_EQ(platform.messages, QStringList {payout::winMessage(gain)});
+        EXPECT_EQ(platform.sounds, (QStringList {"Sonrotation.wav", "Songain.wav"}));
+        EXPECT_EQ(shownDuringMessage, "9") << "the credit changes once the message is closed";
+        EXPECT_EQ(credit(), QString::number(9 + QString::fromLatin1(gain).toInt()));
+        EXPECT_EQ(form->Gain, "");
+        EXPECT_FALSE(form->Tempo12->enabled());
+
+        // The result cards, left to right, are the drawn ranks.
+        const payout::Ranks r = payout::drawRanks(seed);
+        const std::vector<int> expected = {r[0] * 4, r[1] * 4 + 1, r[2] * 4 + 2, r[3] * 4 + 3};
+        std::vector<int> painted = cardsPaintedAt(platform.clock.now());
+        ASSERT_EQ(painted.size(), 8u) << "frame 12, then the result";
+        EXPECT_EQ(std::vector<int>(painted.begin() + 4, painted.end()), expected);
+    }
+}
+
+TEST_F(Draw, ALosingDrawChangesNothing)
+{
+    start();
+    seedDraws(seedPaying(""));
+    pull();
+    platform.clock.advance(kSpin);
+    EXPECT_TRUE(platform.messages.isEmpty());
+    EXPECT_EQ(platform.sounds, QStringList {"Sonrotation.wav"});
+    EXPECT_EQ(credit(), "9");
+    EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
+}
+
+TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
+{
+    // Four Twos: their four-rank text equals the pair key of two Queens.
+    const quint32 seed = seedDrawing([](const payout::Ranks& r) {
+        return r == payout::Ranks {1, 1, 1, 1};
+    });
+    start();
+    seedDraws(seed);
+    pull();
+    platform.clock.advance(kSpin);
+    EXPECT_EQ((std::array {form->Tirage1, form->Tirage2, form->Tirage3, form->Tirage4}),
+              (std::array {1, 1, 1, 1}));
+    EXPECT_EQ(form->Rang1, "1");
+    EXPECT_EQ(form->Paire1, "11");
+    EXPECT_EQ(form->Paire2, "11");
+    EXPECT_EQ(form->Cle, "1111");
+    EXPECT_EQ(form->Carre, "1111");
+    EXPECT_EQ(platform.messages, QStringList {payout::winMessage("25")});
+    EXPECT_EQ(credit(), "34");
+}
+
+TEST_F(Draw, TheLastCreditWinsOrLoses)
+{
+    struct Row {
+        const char* gain;
+        const char* credit;
+        bool rejouer;
+    };
+    for (const Row& r : {Row {"15", "15", false}, Row {"", "0", true}}) {
+        SCOPED_TRACE(r.gain);
+        form = std::make_unique<TFormAppli>(platform);
+        start();
+        setCredit("1");
+        seedDraws(seedPaying(QString::fromLatin1(r.gain)));
+        QString duringMessage;
+        platform.whileMessageOpen = [&](const QString&) { duringMessage = credit(); };
+        pull();
+        EXPECT_TRUE(form->BtnRejouer->isVisibleTo(form.get()));
+        platform.clock.advance(kSpin);
+        EXPECT_EQ(credit(), r.credit);
+        EXPECT_EQ(form->BtnRejouer->isVisibleTo(form.get()), r.rejouer);
+        if (*r.gain) {
+            EXPECT_EQ(duringMessage, "0");
+        }
+    }
+}
+
+TEST_F(Draw, AWinAfterARefillKeepsTheRefill)
+{
+    start();
+    setCredit("1");
+    seedDraws(seedPaying("10"));
+    pull();
+    platform.clock.advance(500);
+    form->BtnRejouer->click();
+    EXPECT_EQ(credit(), "10");
+    platform.clock.advance(kSpin - 500);
+    EXPECT_EQ(credit(), "20");
+}
+
+TEST_F(Draw, TwoOverlappingWinsKeepBothGains)
+{
+    start();
+    const quint32 first = seedPaying("15");
+    const quint32 second = seedPaying("10");
+    int draws = 0;
+    platform.tick = [&] { return draws++ == 0 ? first : second; };
+    pull();
+    platform.clock.advance(700);
+    pull();
+    platform.clock.advance(kSpin - 700);
+    EXPECT_EQ(credit(), "23");
+    platform.clock.advance(700);
+    EXPECT_EQ(credit(), "33") << "10 - 2 pulls + 15 + 10";
+    EXPECT_EQ(platform.messages.size(), 2);
+}
+
+TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
+{
+    start();
+    const quint32 first = seedPaying("15");
+    const quint32 second = seedPaying("5");
+    std::vector<qint64> drawnAt;
+    platform.tick = [&] {
+        drawnAt.push_back(platform.clock.now());
+        return drawnAt.size() == 1 ? first : second;
+    };
+    std::vector<std::pair<QString, QString>> seen; // message, credit while open
+    platform.whileMessageOpen = [&](const QString& text) {
+        seen.emplace_back(text, credit());
+        if (seen.size() == 1) {
+            // The player reads the first message for a second; the second
+            // spin's last step comes due meanwhile.
+            const size_t paintsBefore = platform.cardLib.paints.size();
+            platform.clock.advance(1000);
+            EXPECT_EQ(seen.size(), 1u) << "the second message waits";
+            EXPECT_EQ(credit(), "8");
+            // Only animation frames were painted while the message was open.
+            EXPECT_EQ(platform.cardLib.paints.size() - paintsBefore, 4u * 5);
+        }
+    };
+    pull();
+    platform.clock.advance(700);
+    pull();
+    platform.clock.advance(kSpin - 700);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(payout::winMessage("15"), QString("8")));
+    EXPECT_EQ(seen[1], std::make_pair(payout::winMessage("5"), QString("23")));
+    EXPECT_EQ(credit(), "28");
+    EXPECT_EQ(drawnAt, (std::vector<qint64> {1800, 2500})) << "each seeded when it came due";
+    EXPECT_FALSE(form->drawing());
+    // Nothing more happens afterwards.
+    const size_t paints = platform.cardLib.paints.size();
+    platform.clock.advance(5000);
+    EXPECT_EQ(platform.cardLib.paints.size(), paints);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The window as it first shows: its controls, texts, timers and stacking.
+#include "windowfixture.h"
+
+#include "main/rules.h"
+#include "platform/surface.h"
+
+#include <QFrame>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+using Layout = WindowTest;
+
+TEST_F(Layout, WindowIsFixedSizeWithoutMaximize)
+{
+    EXPECT_EQ(form->windowTitle(), "Kolbrix");
+    EXPECT_EQ(form->size(), QSize(810, 512));
+    const Qt::WindowFlags f = form->windowFlags();
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(f & Qt::WindowSystemMenuHint);
+}
+
+TEST_F(Layout, ControlsStartWhereAndHowTheyShould)
+{
+    struct Row {
+        const char* name;
+        QWidget* w;
+        QRect geometry; // in the parent's client area
+        bool visible;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"ImgLev1", form->ImgLev1, {720, 0, 90, 539}, true, false},
+        {"ImgFond", form->ImgFond, {0, -3, 720, 515}, true, true},
+        {"BtnRejouer", form->BtnRejouer, {271, 344, 192, 50}, false, true},
+        {"BtnQuit", form->BtnQuit, {268, 416, 195, 50}, true, false},
+        {"ImgLev0", form->ImgLev0, {720, 0, 90, 512}, true, false},
+        {"Img1", form->Img1, {120, 104, 42, 72}, true, true},
+        {"Img2", form->Img2, {264, 104, 42, 72}, true, true},
+        {"Img3", form->Img3, {416, 104, 42, 72}, true, true},
+        {"Img4", form->Img4, {568, 104, 42, 72}, true, true},
+        {"LblCred", form->LblCred, {616, 32, 80, 53}, true, true},
+        {"Pan1", form->Pan1, {208, 38, 320, 402}, true, true},
+        {"BtnOk", form->BtnOk, {120, 368, 75, 25}, true, true},
+        {"LbInfo", form->LbInfo, {8, 8, 304, 352}, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.w->geometry(), r.geometry);
+        EXPECT_EQ(r.w->isVisibleTo(form.get()), r.visible);
+        EXPECT_EQ(r.w->isEnabled(), r.enabled);
+    }
+    EXPECT_EQ(form->LbCredit->pos(), QPoint(496, 38));
+    EXPECT_EQ(form->BtnOk->parentWidget(), form->Pan1);
+    EXPECT_EQ(form->LbInfo->parentWidget(), form->Pan1);
+}
+
+TEST_F(Layout, TextsAndColours)
+{
+    EXPECT_EQ(form->BtnRejouer->text(), "REJOUER");
+    EXPECT_EQ(form->BtnQuit->text(), "QUITTER");
+    EXPECT_EQ(form->BtnOk->text(), "Ok");
+    EXPECT_EQ(form->LbCredit->text(), "CREDIT");
+    EXPECT_EQ(form->LblCred->text(), "");
+    EXPECT_EQ(form->LbCredit->font().pixelSize(), 32);
+    EXPECT_EQ(form->LblCred->font().pixelSize(), 32);
+    EXPECT_EQ(form->LbInfo->text(), RulesText());
+
+    const QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(620, 36), QColor(255, 255, 255)) << "credit box is white";
+    EXPECT_EQ(shot.pixelColor(210 + 2, 38 + 300 + 70), QColor(105, 105, 105)) << "panel is dark grey";
+    EXPECT_EQ(shot.pixelColor(208 + 300, 38 + 340), QColor(255, 255, 204)) << "rules box is pale yellow";
+}
+
+TEST_F(Layout, RulesTextIsExactAndFitsItsBox)
+{
+    const QString text = RulesText();
+    EXPECT_EQ(text.size(), 647);
+    const QStringList lines = text.split("\r\n");
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], QString(37, ' ') + "INFORMATION");
+    EXPECT_EQ(lines[3], QString::fromUtf8("Au démarrage, vous bénéficiez d'un crédit de 10 essais."));
+    EXPECT_EQ(lines[19], "- Paire de couleur Dix => 5");
+    EXPECT_FALSE(text.endsWith('\n'));
+
+    // Wrapped at the box width, every line can be read inside the box.
+    const QFontMetrics fm(form->LbInfo->font());
+    const QRect needed = fm.boundingRect(QRect(0, 0, 304, 10000), Qt::TextWordWrap, text);
+    EXPECT_LE(needed.width(), 304);
+    EXPECT_LE(needed.height(), 352);
+}
+
+TEST_F(Layout, OnlyTheIdleTimerRunsAtCreation)
+{
+    for (int n = 0; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(form->tempo(n)->enabled(), n == 0);
+        EXPECT_EQ(form->tempo(n)->interval(), 1000);
+    }
+    EXPECT_EQ(platform.clock.nextDue(), 1000);
+}
+
+TEST_F(Layout, OnlyOkCanTakeTheFocusAtStart)
+{
+    QStringList focusable;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(form.get()))
+            focusable << w->metaObject()->className() + QString(":") + w->property("text").toString();
+    EXPECT_EQ(focusable, QStringList {"QPushButton:Ok"});
+}
+
+TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
+{
+    setCredit("0");
+    form->BtnRejouer->show();
+    // Paint the whole surface, as if cards covered everything.
+    QPainter(&form->Canvas().image()).fillRect(QRect(0, 0, 810, 512), Qt::magenta);
+    const QImage shot = form->grab().toImage();
+    const QColor magenta(Qt::magenta);
+    EXPECT_EQ(shot.pixelColor(40, 40), magenta) << "table";
+    EXPECT_EQ(shot.pixelColor(650, 60), magenta) << "credit box";
+    EXPECT_EQ(shot.pixelColor(130, 120), magenta) << "suit picture";
+    EXPECT_EQ(shot.pixelColor(760, 300), magenta) << "lever";
+    EXPECT_NE(shot.pixelColor(300, 200), magenta) << "panel";
+    EXPECT_NE(shot.pixelColor(300, 455), magenta) << "QUITTER below the panel";
+    EXPECT_NE(shot.pixelColor(208 + 150, 38 + 380), magenta) << "Ok";
+    form->Pan1->hide();
+    const QImage after = form->grab().toImage();
+    EXPECT_NE(after.pixelColor(280, 370), magenta) << "REJOUER";
+}
+
+TEST_F(Layout, DisabledPicturesLookTheSameAsEnabledOnes)
+{
+    QPixmap pm(90, 20);
+    pm.fill(QColor(136, 0, 21));
+    form->ImgLev0->setPicture(pm);
+    const QImage disabled = form->ImgLev0->grab().toImage();
+    form->ImgLev0->setEnabled(true);
+    const QImage enabled = form->ImgLev0->grab().toImage();
+    EXPECT_EQ(disabled, enabled);
+    EXPECT_EQ(disabled.pixelColor(10, 10), QColor(136, 0, 21));
+}
+
+TEST_F(Layout, LeverIsInertBeforeOk)
+{
+    form->show();
+    QWidget* under = form->childAt(760, 300);
+    ASSERT_EQ(under, form->ImgLev0);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mousePress(under, b, {}, QPoint(40, 300));
+        QTest::mouseRelease(under, b, {}, QPoint(40, 300));
+    }
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+    EXPECT_EQ(credit(), "");
+    EXPECT_TRUE(platform.sounds.isEmpty());
+    EXPECT_FALSE(form->Tempo1->enabled());
+}
+
+} // namespace
