@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Kolbrix with its tests (installing what it needs) and runs them all,
+# the real-display ones under a private X server included.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/deps.sh" test
+build="$root/build-test"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j2 --timeout 600
