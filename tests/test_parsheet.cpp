@@ -1,0 +1,233 @@
+// The par sheet against the game itself: its odds must be those of the real
+// payout rules under the real scaling, and the real draws must bear them out.
+#include "tools/parsheet.h"
+
+#include "main/payout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using parsheet::Fixed;
+using parsheet::u128;
+using payout::Ranks;
+
+constexpr u128 kHalf = u128(1) << 127;
+
+// Calls f(ranks, weight) for each of the 13^4 draws, weight being its number
+// of the 2^128 four-output draws.
+template <typename F>
+void forEveryDraw(const parsheet::Sheet& sheet, F f)
+{
+    const auto& c = sheet.rankCount;
+    Ranks r {};
+    for (r[0] = 0; r[0] < 13; ++r[0])
+        for (r[1] = 0; r[1] < 13; ++r[1])
+            for (r[2] = 0; r[2] < 13; ++r[2])
+                for (r[3] = 0; r[3] < 13; ++r[3])
+                    f(r, u128(c[r[0]]) * c[r[1]] * c[r[2]] * c[r[3]]);
+}
+
+TEST(ParSheetArithmetic, FixedPointDecimals)
+{
+    struct Case {
+        Fixed value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Fixed::ofCount(kHalf), 3, "0.500"},
+        {Fixed::ofCount(kHalf >> 1), 2, "0.25"},
+        {Fixed::ofCount(kHalf >> 2), 2, "0.13"}, // 0.125 rounds half up
+        {Fixed::ofCount(1), 5, "0.00000"},
+        {Fixed::ofCount(~u128(0)), 3, "1.000"}, // the carry reaches the whole part
+        {Fixed {9, ~u128(0)}, 2, "10.00"},
+        {Fixed {2, kHalf >> 1}, 0, "2"},
+        {Fixed::ofCount(kHalf).times(3), 2, "1.50"},
+        {Fixed::ofCount(~u128(0)).times(50), 4, "50.0000"},
+        {Fixed::ofCount(u128(1) << 64).times(100), 20, "0.00000000000000000542"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.value.toString(c.decimals), c.text);
+    }
+
+    Fixed sum = Fixed::ofCount(kHalf + 1);
+    sum += Fixed::ofCount(kHalf);
+    EXPECT_EQ(sum, (Fixed {1, 1}));
+    EXPECT_DOUBLE_EQ(Fixed::ofCount(kHalf).times(3).toDouble(), 1.5);
+}
+
+TEST(ParSheetArithmetic, OneInN)
+{
+    struct Case {
+        u128 count;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {u128(1) << 126, 2, "4.00"},
+        {u128(3) << 126, 2, "1.33"},
+        {u128(3) << 125, 2, "2.67"}, // 8/3 rounds up
+        {u128(3) << 125, 0, "3"},
+        {1, 0, "340282366920938463463374607431768211456"},
+        {3, 2, "113427455640312821154458202477256070485.33"},
+        {~u128(0), 3, "1.000"},
+        {~u128(0) / 7 * 6, 4, "1.1667"}, // the remainder times 10 overflows 128 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsheet::oneIn(c.count, c.decimals), c.text);
+    }
+}
+
+TEST(ParSheet, RankCountsFollowTheGameScaling)
+{
+    const parsheet::Sheet sheet = parsheet::compute();
+    std::uint64_t first = 0;
+    for (int k = 0; k < 13; ++k) {
+        SCOPED_TRACE(k);
+        const std::uint64_t count = sheet.rankCount[k];
+        EXPECT_TRUE(count == 330382099u || count == 330382100u) << count;
+        EXPECT_EQ(payout::rankFromOutput(quint32(first)), k);
+        if (k > 0) {
+            EXPECT_EQ(payout::rankFromOutput(quint32(first - 1)), k - 1);
+        }
+        first += count;
+    }
+    EXPECT_EQ(first, std::uint64_t(1) << 32);
+}
+
+// The sheet works the odds out row by row; the game decides by text keys.
+// Weighting each of the 13^4 draws by its exact chance, the game's own
+// decision must give the sheet's figures to the last of the 2^128ths.
+TEST(ParSheet, OddsPerGainAreThoseOfTheGameRules)
+{
+    const parsheet::Sheet sheet = parsheet::compute();
+    std::map<int, u128> enumerated;
+    Fixed expectedReturn;
+    forEveryDraw(sheet, [&](const Ranks& r, u128 weight) {
+        const QString gain = payout::gainFor(r);
+        if (gain.isEmpty())
+            return;
+        enumerated[gain.toInt()] += weight;
+        expectedReturn += Fixed::ofCount(weight).times(gain.toUInt());
+    });
+
+    std::map<int, u128> listed;
+    for (const parsheet::Line& line : sheet.byGain)
+        listed[line.gain] = line.count;
+    ASSERT_EQ(listed.size(), enumerated.size());
+    u128 hits = 0;
+    for (const auto& [gain, count] : enumerated) {
+        SCOPED_TRACE(gain);
+        ASSERT_TRUE(listed.count(gain));
+        EXPECT_TRUE(listed[gain] == count) << Fixed::ofCount(listed[gain]).toString(30) << " vs "
+                                           << Fixed::ofCount(count).toString(30);
+        hits += count;
+    }
+    EXPECT_TRUE(sheet.hits == hits);
+    EXPECT_EQ(sheet.returnToPlayer, expectedReturn)
+        << sheet.returnToPlayer.toString(30) << " vs " << expectedReturn.toString(30);
+}
+
+// Rows sharing a gain (reels 2 and 3 against reels 1 and 4) are summed in the
+// check above; each row's own figure is checked here by sorting every draw
+// into the first row of the table it matches.
+TEST(ParSheet, OddsPerRowOfTheTable)
+{
+    const parsheet::Sheet sheet = parsheet::compute();
+    auto rowOf = [](const Ranks& r) {
+        auto pairRow = [](int x, int y, int base) {
+            if (x != y)
+                return -1;
+            if (x == 0)
+                return base;
+            if (x >= 10)
+                return base + 1;
+            if (x == 9)
+                return base + 2;
+            return -1;
+        };
+        if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
+            const int fourRows[13] = {0, 5, 5, 5, 5, 5, 5, 5, 5, 4, 3, 2, 1};
+            return fourRows[r[0]];
+        }
+        const int red = pairRow(r[1], r[2], 6);
+        return red >= 0 ? red : pairRow(r[0], r[3], 9);
+    };
+    std::vector<u128> enumerated(12, 0);
+    forEveryDraw(sheet, [&](const Ranks& r, u128 weight) {
+        const int row = rowOf(r);
+        if (row >= 0)
+            enumerated[std::size_t(row)] += weight;
+    });
+    ASSERT_EQ(sheet.rows.size(), enumerated.size());
+    const int gains[12] = {50, 45, 40, 35, 30, 25, 15, 10, 5, 15, 10, 5};
+    for (std::size_t i = 0; i < enumerated.size(); ++i) {
+        SCOPED_TRACE(sheet.rows[i].outcome);
+        EXPECT_EQ(sheet.rows[i].gain, gains[i]);
+        EXPECT_TRUE(sheet.rows[i].count == enumerated[i])
+            << Fixed::ofCount(sheet.rows[i].count).toString(30) << " vs "
+            << Fixed::ofCount(enumerated[i]).toString(30);
+    }
+}
+
+// What a player really gets: draws seeded with consecutive tick counts,
+// through the game's own draw and payout. The hit count, the total gain and
+// the count of each gain must lie within 5 standard deviations of the sheet.
+TEST(ParSheet, RealDrawsBearOutTheSheet)
+{
+    constexpr std::uint32_t kDraws = 1'000'000;
+    const parsheet::Sheet sheet = parsheet::compute();
+
+    std::map<int, std::uint64_t> perGain;
+    std::uint64_t hits = 0, totalGain = 0;
+    for (std::uint32_t seed = 0; seed < kDraws; ++seed) {
+        const Ranks r = payout::drawRanks(seed);
+        const QString text = payout::gainFor(r);
+        if (text.isEmpty())
+            continue;
+        const int gain = text.toInt();
+        ++perGain[gain];
+        ++hits;
+        totalGain += std::uint64_t(gain);
+    }
+
+    const double n = kDraws;
+    auto expectBinomial = [n](std::uint64_t observed, double p) {
+        EXPECT_NEAR(double(observed), n * p, 5 * std::sqrt(n * p * (1 - p)));
+    };
+    {
+        SCOPED_TRACE("hit frequency");
+        expectBinomial(hits, Fixed::ofCount(sheet.hits).toDouble());
+    }
+    double meanGain = 0, meanSquare = 0;
+    for (const parsheet::Line& line : sheet.byGain) {
+        SCOPED_TRACE(line.gain);
+        const double p = Fixed::ofCount(line.count).toDouble();
+        expectBinomial(perGain[line.gain], p);
+        meanGain += p * line.gain;
+        meanSquare += p * line.gain * line.gain;
+    }
+    EXPECT_NEAR(meanGain, sheet.returnToPlayer.toDouble(), 1e-12);
+    {
+        SCOPED_TRACE("mean gain");
+        const double sd = std::sqrt(meanSquare - meanGain * meanGain);
+        EXPECT_NEAR(double(totalGain) / n, meanGain, 5 * sd / std::sqrt(n));
+    }
+    // Gains the sheet does not list must never come up.
+    for (const auto& [gain, count] : perGain) {
+        bool listed = false;
+        for (const parsheet::Line& line : sheet.byGain)
+            listed = listed || line.gain == gain;
+        EXPECT_TRUE(listed) << "gain " << gain << " came up " << count << " times";
+    }
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+// The payout rules, the generator behind a draw and the scaling of its
+// outputs to ranks: what a player is paid, and whether the cards are fair.
+#include "main/payout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using payout::Ranks;
+
+constexpr int A = 0, Two = 1, Three = 2, Four = 3, Five = 4, Six = 5, Seven = 6, Eight = 7,
+              Nine = 8, Ten = 9, J = 10, Q = 11, K = 12;
+
+std::string toStd(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string describe(const Ranks& r)
+{
+    return std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
+        std::to_string(r[3]);
+}
+
+// The payout table read in rank terms, without the text keys the game
+// compares: four of a kind first, then the red pair (reels 2 and 3), then the
+// black pair (reels 1 and 4).
+int gainByRanks(const Ranks& r)
+{
+    if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
+        switch (r[0]) {
+        case A: return 50;
+        case K: return 45;
+        case Q: return 40;
+        case J: return 35;
+        case Ten: return 30;
+        default: return 25;
+        }
+    }
+    auto pairGain = [](int x, int y) {
+        if (x != y)
+            return 0;
+        if (x == A)
+            return 15;
+        if (x == J || x == Q || x == K)
+            return 10;
+        if (x == Ten)
+            return 5;
+        return 0;
+    };
+    if (int red = pairGain(r[1], r[2]))
+        return red;
+    return pairGain(r[0], r[3]);
+}
+
+TEST(PayoutTable, GainOfEachRowAndEdgeCase)
+{
+    struct Case {
+        const char* what;
+        Ranks ranks;
+        const char* gain;
+    };
+    const Case cases[] = {
+        {"four Aces", {A, A, A, A}, "50"},
+        {"four Kings", {K, K, K, K}, "45"},
+        {"four Queens", {Q, Q, Q, Q}, "40"},
+        {"four Jacks", {J, J, J, J}, "35"},
+        {"four Tens", {Ten, Ten, Ten, Ten}, "30"},
+        {"four Twos, whose text is the key of two Queens", {Two, Two, Two, Two}, "25"},
+        {"four Threes", {Three, Three, Three, Three}, "25"},
+        {"four Fours", {Four, Four, Four, Four}, "25"},
+        {"four Fives", {Five, Five, Five, Five}, "25"},
+        {"four Sixes", {Six, Six, Six, Six}, "25"},
+        {"four Sevens", {Seven, Seven, Seven, Seven}, "25"},
+        {"four Eights", {Eight, Eight, Eight, Eight}, "25"},
+        {"four Nines", {Nine, Nine, Nine, Nine}, "25"},
+        {"red Aces", {Three, A, A, Seven}, "15"},
+        {"red Jacks", {Two, J, J, Five}, "10"},
+        {"red Queens", {K, Q, Q, A}, "10"},
+        {"red Kings", {Nine, K, K, Eight}, "10"},
+        {"red Tens", {Q, Ten, Ten, Two}, "5"},
+        {"black Aces", {A, Four, Six, A}, "15"},
+        {"black Jacks", {J, Two, Three, J}, "10"},
+        {"black Queens", {Q, A, K, Q}, "10"},
+        {"black Kings", {K, Ten, Nine, K}, "10"},
+        {"black Tens", {Ten, J, Q, Ten}, "5"},
+        {"black Aces, red Kings: the red pair wins though lower", {A, K, K, A}, "10"},
+        {"black Kings, red Aces", {K, A, A, K}, "15"},
+        {"black Aces, red Tens", {A, Ten, Ten, A}, "5"},
+        {"black Tens, red Queens", {Ten, Q, Q, Ten}, "10"},
+        {"black Queens, red Twos: a non-paying red pair leaves the black one", {Q, Two, Two, Q}, "10"},
+        {"three Aces on reels 1, 2 and 4", {A, A, Five, A}, "15"},
+        {"three Aces on reels 1, 2 and 3", {A, A, A, Five}, "15"},
+        {"red Nines", {Two, Nine, Nine, Three}, ""},
+        {"black Twos", {Two, Three, Four, Two}, ""},
+        {"Aces on reels 1 and 2 only", {A, A, Two, Three}, ""},
+        {"Aces on reels 1 and 3", {A, K, A, Q}, ""},
+        {"Kings on reels 3 and 4", {Two, Three, K, K}, ""},
+        {"no two alike", {Two, Four, Six, Eight}, ""},
+        {"Jacks on reels 1 and 2, Queens on 3 and 4", {J, J, Q, Q}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toStd(payout::gainFor(c.ranks)), c.gain);
+    }
+}
+
+// The game decides by text keys; a rank whose text is a prefix or a
+// concatenation of others could slip through a key meant for another rank.
+// Every one of the 13^4 draws is checked against the table in rank terms.
+TEST(PayoutTable, EveryDrawMatchesTheTableInRankTerms)
+{
+    int mismatches = 0;
+    Ranks r {};
+    for (r[0] = 0; r[0] < 13; ++r[0])
+        for (r[1] = 0; r[1] < 13; ++r[1])
+            for (r[2] = 0; r[2] < 13; ++r[2])
+                for (r[3] = 0; r[3] < 13; ++r[3]) {
+                    const int want = gainByRanks(r);
+                    const std::string expected = want ? std::to_string(want) : std::string();
+                    const std::string got = toStd(payout::gainFor(r));
+                    if (got != expected && ++mismatches <= 10)
+                        ADD_FAILURE() << describe(r) << ": got \"" << got << "\", want \""
+                                      << expected << "\"";
+                }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PayoutDecision, KeysAsTheMachineBuildsThem)
+{
+    {
+        SCOPED_TRACE("four Twos");
+        const auto d = payout::decide({"1", "1", "1", "1"});
+        EXPECT_EQ(toStd(d.Paire1), "11");
+        EXPECT_EQ(toStd(d.Paire2), "11");
+        EXPECT_EQ(toStd(d.Cle), "1111");
+        EXPECT_EQ(toStd(d.Carre), "1111");
+        EXPECT_EQ(toStd(d.Gain), "25");
+    }
+    {
+        SCOPED_TRACE("black Aces, red Kings");
+        const auto d = payout::decide({"0", "12", "12", "0"});
+        EXPECT_EQ(toStd(d.Paire1), "00");
+        EXPECT_EQ(toStd(d.Paire2), "1212");
+        EXPECT_EQ(toStd(d.Cle), "001212");
+        EXPECT_EQ(toStd(d.Carre), "012120");
+        EXPECT_EQ(toStd(d.Gain), "10");
+    }
+}
+
+// The previous gain stays unless a key matches, so the caller must clear it.
+TEST(PayoutDecision, OnlyAMatchingKeyReplacesThePreviousGain)
+{
+    EXPECT_EQ(toStd(payout::decide({"3", "4", "5", "6"}, "15").Gain), "15");
+    EXPECT_EQ(toStd(payout::decide({"3", "4", "5", "6"}).Gain), "");
+    EXPECT_EQ(toStd(payout::decide({"9", "4", "5", "9"}, "15").Gain), "5");
+}
+
+TEST(PayoutMessage, ExactTextPerGain)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "Vous avez gagn\xC3\xA9 ! + 5 \xC3\xA0 votre cr\xC3\xA9" "dit."},
+        {"15", "Vous avez gagn\xC3\xA9 ! + 15 \xC3\xA0 votre cr\xC3\xA9" "dit."},
+        {"50", "Vous avez gagn\xC3\xA9 ! + 50 \xC3\xA0 votre cr\xC3\xA9" "dit."},
+    };
+    for (const auto& [gain, bytes] : cases) {
+        SCOPED_TRACE(gain);
+        const QString message = payout::winMessage(QString::fromLatin1(gain));
+        // Compared as UTF-8 bytes so a mis-encoded accent cannot pass.
+        EXPECT_EQ(message.toUtf8().toStdString(), bytes);
+    }
+}
+
+// The Mersenne Twister written out from its published recurrence, to check
+// the library's generator against without relying on it.
+class ReferenceTwister {
+public:
+    explicit ReferenceTwister(std::uint32_t seed)
+    {
+        m_state[0] = seed;
+        for (std::uint32_t i = 1; i < kN; ++i)
+            m_state[i] = 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + i;
+    }
+
+    std::uint32_t next()
+    {
+        if (m_index == kN)
+            twist();
+        std::uint32_t y = m_state[m_index++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        return y;
+    }
+
+private:
+    static constexpr std::uint32_t kN = 624, kM = 397;
+
+    void twist()
+    {
+        for (std::uint32_t i = 0; i < kN; ++i) {
+            const std::uint32_t y =
+                (m_state[i] & 0x80000000u) | (m_state[(i + 1) % kN] & 0x7fffffffu);
+            m_state[i] = m_state[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+        }
+        m_index = 0;
+    }
+
+    std::array<std::uint32_t, kN> m_state {};
+    std::uint32_t m_index = kN;
+};
+
+TEST(DrawGenerator, KnownOutputs)
+{
+    // The 10000th output of a default-seeded mt19937 is fixed by the C++
+    // standard; it pins both generators to the same sequence.
+    std::mt19937 standard;
+    standard.discard(9999);
+    EXPECT_EQ(standard(), 4123659995u);
+    ReferenceTwister reference(5489u);
+    for (int i = 0; i < 9999; ++i)
+        reference.next();
+    EXPECT_EQ(reference.next(), 4123659995u);
+
+    EXPECT_EQ(std::mt19937(5489u)(), 3499211612u);
+    std::mt19937 seededOne(1u);
+    const std::uint32_t firstOfSeedOne[] = {1791095845u, 4282876139u, 3093770124u, 4005303368u};
+    for (std::uint32_t want : firstOfSeedOne)
+        EXPECT_EQ(seededOne(), want);
+}
+
+TEST(DrawGenerator, LibraryAgreesWithTheRecurrence)
+{
+    const std::uint32_t seeds[] = {0u, 1u, 5489u, 0x7fffffffu, 0x80000000u, 0xffffffffu, 2718281828u};
+    for (std::uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        std::mt19937 standard(seed);
+        ReferenceTwister reference(seed);
+        int mismatches = 0;
+        for (int i = 0; i < 1000; ++i)
+            mismatches += std::uint32_t(standard()) != reference.next() ? 1 : 0;
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// First 32-bit output that scales to rank k: ⌈k × 2^32 / 13⌉, 2^32 for k = 13.
+std::uint64_t firstOutputOfRank(int k)
+{
+    return ((std::uint64_t(k) << 32) + 12) / 13;
+}
+
+TEST(RankScaling, EdgesAndBoundaries)
+{
+    EXPECT_EQ(payout::rankFromOutput(0u), 0);
+    EXPECT_EQ(payout::rankFromOutput(0xffffffffu), 12);
+    EXPECT_EQ(payout::rankFromOutput(330382099u), 0);
+    EXPECT_EQ(payout::rankFromOutput(330382100u), 1);
+    for (int k = 1; k < 13; ++k) {
+        SCOPED_TRACE(k);
+        const std::uint64_t first = firstOutputOfRank(k);
+        EXPECT_EQ(payout::rankFromOutput(std::uint32_t(first)), k);
+        EXPECT_EQ(payout::rankFromOutput(std::uint32_t(first - 1)), k - 1);
+    }
+    for (int k = 0; k < 13; ++k) {
+        SCOPED_TRACE(k);
+        // Every rank covers 2^32 / 13 outputs, give or take the remainder.
+        const std::uint64_t width = firstOutputOfRank(k + 1) - firstOutputOfRank(k);
+        EXPECT_TRUE(width == 330382099u || width == 330382100u) << width;
+    }
+}
+
+TEST(DrawRanks, AreTheFirstFourOutputsScaled)
+{
+    std::vector<std::uint32_t> seeds = {0xfffffffeu, 0xffffffffu, 0x80000000u, 5489u};
+    for (std::uint32_t s = 0; s < 2000; ++s)
+        seeds.push_back(s);
+    int mismatches = 0;
+    for (std::uint32_t seed : seeds) {
+        std::mt19937 standard(seed);
+        ReferenceTwister reference(seed);
+        Ranks fromStandard {}, fromReference {};
+        for (int i = 0; i < 4; ++i) {
+            fromStandard[i] = payout::rankFromOutput(std::uint32_t(standard()));
+            fromReference[i] = payout::rankFromOutput(reference.next());
+        }
+        const Ranks drawn = payout::drawRanks(seed);
+        if ((drawn != fromStandard || drawn != fromReference) && ++mismatches <= 10)
+            ADD_FAILURE() << "seed " << seed << ": drew " << describe(drawn) << ", want "
+                          << describe(fromReference);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A draw is seeded with the tick count at the pull, so the seeds a player
+// really gets are small consecutive integers. One million of them, tallied
+// once for all the statistical checks below.
+class DrawStatistics : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kDraws = 1'000'000;
+
+    struct Tally {
+        std::array<std::array<std::uint64_t, 13>, 4> perReel {};
+        // [reel a][reel b][rank on a][rank on b] for a < b
+        std::array<std::array<std::array<std::array<std::uint64_t, 13>, 13>, 4>, 4> perPair {};
+    };
+
+    static void SetUpTestSuite()
+    {
+        s_tally = new Tally;
+        for (std::uint32_t seed = 0; seed < kDraws; ++seed) {
+            const Ranks r = payout::drawRanks(seed);
+            for (int a = 0; a < 4; ++a) {
+                ++s_tally->perReel[a][r[a]];
+                for (int b = a + 1; b < 4; ++b)
+                    ++s_tally->perPair[a][b][r[a]][r[b]];
+            }
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tally;
+        s_tally = nullptr;
+    }
+
+    // Exact chance of rank k: its share of the 2^32 outputs, not 1/13.
+    static double rankProbability(int k)
+    {
+        return double(firstOutputOfRank(k + 1) - firstOutputOfRank(k)) / 4294967296.0;
+    }
+
+    static Tally* s_tally;
+};
+
+DrawStatistics::Tally* DrawStatistics::s_tally = nullptr;
+
+// Chi-square critical values at p = 0.001 (upper tail): a fair generator
+// fails one of these checks about once in a thousand seed ranges.
+constexpr double kChiSquare12Dof = 32.909; // one reel, 13 ranks
+constexpr double kChiSquare168Dof = 230.383; // two reels, 13 × 13 ranks
+
+TEST_F(DrawStatistics, EachReelShowsEveryRankEvenly)
+{
+    for (int reel = 0; reel < 4; ++reel) {
+        SCOPED_TRACE(reel + 1);
+        double chiSquare = 0;
+        for (int k = 0; k < 13; ++k) {
+            const double expected = kDraws * rankProbability(k);
+            const double diff = double(s_tally->perReel[reel][k]) - expected;
+            chiSquare += diff * diff / expected;
+        }
+        EXPECT_LT(chiSquare, kChiSquare12Dof);
+    }
+}
+
+TEST_F(DrawStatistics, ReelsAreIndependentOfEachOther)
+{
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            SCOPED_TRACE("reels " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
+            double chiSquare = 0;
+            for (int x = 0; x < 13; ++x)
+                for (int y = 0; y < 13; ++y) {
+                    const double expected = kDraws * rankProbability(x) * rankProbability(y);
+                    const double diff = double(s_tally->perPair[a][b][x][y]) - expected;
+                    chiSquare += diff * diff / expected;
+                }
+            EXPECT_LT(chiSquare, kChiSquare168Dof);
+        }
+}
+
+// The pairs that pay: equal ranks on reels 2 and 3, and on reels 1 and 4,
+// must come up as often as independent reels would give, within 5 standard
+// deviations of a binomial count.
+TEST_F(DrawStatistics, PayingReelsMatchAsOftenAsChanceGives)
+{
+    double p = 0;
+    for (int k = 0; k < 13; ++k)
+        p += rankProbability(k) * rankProbability(k);
+    const double expected = kDraws * p;
+    const double bound = 5 * std::sqrt(kDraws * p * (1 - p));
+    const std::pair<int, int> pairs[] = {{1, 2}, {0, 3}};
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE("reels " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
+        std::uint64_t equal = 0;
+        for (int k = 0; k < 13; ++k)
+            equal += s_tally->perPair[a][b][k][k];
+        EXPECT_NEAR(double(equal), expected, bound);
+    }
+}
+
+} // namespace
