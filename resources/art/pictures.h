@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSize>
+
+class QPainter;
+
+// The game's built-in pictures. Each draw function paints its whole picture
+// in the picture's own pixel coordinates; the caller scales the painter for
+// the high-density (@2x) variant, so both come from the same shapes.
+namespace art {
+
+// The palette shared by the table, the levers, the suits and the icon.
+inline const QColor kBlack{0, 0, 0};
+inline const QColor kRimGrey{127, 127, 127};
+inline const QColor kLightGrey{195, 195, 195};
+inline const QColor kFelt{34, 177, 76};
+inline const QColor kKnobRed{136, 0, 21};
+inline const QColor kSuitRed{255, 0, 0};
+inline const QColor kWhite{255, 255, 255};
+
+enum class Suit { Clubs, Diamonds, Hearts, Spades };
+
+// A suit symbol filling `box` edge to edge (stem included).
+QPainterPath suitShape(Suit suit, const QRectF& box);
+QColor suitColour(Suit suit);
+
+void drawTable(QPainter& p);
+void drawLeverUp(QPainter& p);
+void drawLeverDown(QPainter& p);
+void drawClubs(QPainter& p);
+void drawDiamonds(QPainter& p);
+void drawHearts(QPainter& p);
+void drawSpades(QPainter& p);
+void drawIcon(QPainter& p);
+
+struct Picture {
+    const char* fileName; // the 1x name; the @2x variant inserts "@2x" before the extension
+    QSize size;           // at 1x
+    void (*draw)(QPainter&);
+};
+
+// Every picture the game loads, in one list so the generator and its
+// callers agree on names and sizes.
+inline constexpr int kPictureCount = 8;
+extern const Picture kPictures[kPictureCount];
+
+} // namespace art
