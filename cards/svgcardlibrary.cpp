@@ -1,9 +1,218 @@
-// Placeholder until the deck painter lands.
 #include "cards/svgcardlibrary.h"
 
-struct SvgCardLibrary::Impl {};
-SvgCardLibrary::SvgCardLibrary() = default;
+#include "platform/surface.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPen>
+#include <QSvgRenderer>
+#include <QThread>
+
+#include <bitset>
+#include <future>
+#include <optional>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards")
+
+constexpr int kCardCount = 52;
+// The deck's card elements measure 72 x 112 units. cdtInit answers without
+// waiting for the parse, so the size is known here rather than measured.
+constexpr int kNaturalWidth = 72;
+constexpr int kNaturalHeight = 112;
+// Enough for the whole deck on two screens of different density; past that
+// the cache starts over rather than growing without bound.
+constexpr qsizetype kMaxCachedFaces = 2 * kCardCount;
+
+// Indexed by rank: ace, two to ten, jack, queen, king; then by suit: clubs,
+// diamonds, hearts, spades.
+const char* const kRankIds[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "jack", "queen", "king"};
+const char* const kRankLabels[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+const char* const kSuitIds[] = {"club", "diamond", "heart", "spade"};
+const char16_t kSuitSymbols[] = {u'\u2663', u'\u2666', u'\u2665', u'\u2660'};
+
+int rankOf(int card) { return card / 4; }
+int suitOf(int card) { return card % 4; }
+bool isRed(int card) { return suitOf(card) == 1 || suitOf(card) == 2; }
+
+QString elementId(int card)
+{
+    return QLatin1String(kRankIds[rankOf(card)]) + u'_' + QLatin1String(kSuitIds[suitOf(card)]);
+}
+
+// Runs on the worker thread. The renderer is handed to the thread that
+// paints, which is the only one to use it from then on.
+std::unique_ptr<QSvgRenderer> parseDeck(const std::optional<QByteArray>& svg, QThread* painter)
+{
+    auto deck = std::make_unique<QSvgRenderer>();
+    if (svg)
+        deck->load(*svg);
+    else
+        deck->load(QStringLiteral(":/cards/french.svgz"));
+    deck->moveToThread(painter);
+    return deck;
+}
+
+// Stands in for a face the deck lacks: still says which card it is.
+void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
+{
+    const qreal penWidth = qMax<qreal>(1.0, bounds.width() / 50.0);
+    const qreal radius = bounds.width() * 0.08;
+    p.setPen(QPen(Qt::darkGray, penWidth));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(bounds.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2),
+                      radius, radius);
+
+    QFont font;
+    font.setPixelSize(qMax(1, qRound(bounds.height() * 0.22)));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(isRed(card) ? QColor(0xd0, 0x00, 0x00) : QColor(Qt::black));
+    const QString label = QLatin1String(kRankLabels[rankOf(card)]) + u'\n'
+                          + QChar(kSuitSymbols[suitOf(card)]);
+    p.drawText(bounds, Qt::AlignCenter, label);
+}
+
+struct FaceKey {
+    int card;
+    QSize size;  // device pixels
+    qreal devicePixelRatio;
+    quint32 background;
+    friend bool operator==(const FaceKey&, const FaceKey&) = default;
+};
+
+size_t qHash(const FaceKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.card, key.size.width(), key.size.height(), key.devicePixelRatio,
+                      key.background);
+}
+
+} // namespace
+
+struct SvgCardLibrary::Impl {
+    explicit Impl(std::optional<QByteArray> svg)
+        : parsing(std::async(std::launch::async, parseDeck, std::move(svg), QThread::currentThread()))
+    {
+    }
+
+    // Declared first so it is destroyed last: a std::async future waits for
+    // its worker, so closing during the parse waits for the parse to end (it
+    // cannot be interrupted) before anything it hands over is torn down.
+    std::future<std::unique_ptr<QSvgRenderer>> parsing;
+    std::unique_ptr<QSvgRenderer> deck;
+    QHash<FaceKey, QImage> faces;
+    std::bitset<kCardCount> warned;
+
+    // The parsed deck, waiting for the worker on first use; null if the deck
+    // could not be read.
+    QSvgRenderer* readyDeck()
+    {
+        if (parsing.valid()) {
+            deck = parsing.get();
+            if (!deck->isValid())
+                qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
+        }
+        return deck->isValid() ? deck.get() : nullptr;
+    }
+
+    QImage render(int card, QSize size, quint32 background)
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // Opaque, so that a paint fully replaces the card painted before it.
+        image.fill(QColor::fromRgb(background));
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
+                         | QPainter::TextAntialiasing);
+        const QRectF bounds(QPointF(0, 0), QSizeF(size));
+        QSvgRenderer* svg = readyDeck();
+        const QString id = elementId(card);
+        if (svg && svg->elementExists(id)) {
+            svg->render(&p, id, bounds);
+        } else {
+            // An unreadable deck was reported once already.
+            if (svg && !warned.test(card)) {
+                warned.set(card);
+                qCWarning(lcCards) << "Card face" << id << "is missing from the deck; drawing a placeholder";
+            }
+            paintPlaceholder(p, card, bounds);
+        }
+        return image;
+    }
+
+    QImage face(int card, QSize size, qreal devicePixelRatio, quint32 background)
+    {
+        const FaceKey key{card, size, devicePixelRatio, background};
+        if (const auto found = faces.constFind(key); found != faces.cend())
+            return *found;
+        if (faces.size() >= kMaxCachedFaces)
+            faces.clear();
+        QImage image = render(card, size, background);
+        image.setDevicePixelRatio(devicePixelRatio);
+        faces.insert(key, image);
+        return image;
+    }
+};
+
+SvgCardLibrary::SvgCardLibrary()
+    : d(std::make_unique<Impl>(std::nullopt))
+{
+}
+
+SvgCardLibrary::SvgCardLibrary(const QByteArray& deckSvg)
+    : d(std::make_unique<Impl>(deckSvg))
+{
+}
+
 SvgCardLibrary::~SvgCardLibrary() = default;
-bool SvgCardLibrary::cdtInit(int* w, int* h) { *w = 71; *h = 96; return true; }
-bool SvgCardLibrary::cdtDrawExt(Surface&, int, int, int, int, int, int, quint32) { return false; }
-void SvgCardLibrary::cdtTerm() {}
+
+bool SvgCardLibrary::cdtInit(int* width, int* height)
+{
+    if (width)
+        *width = kNaturalWidth;
+    if (height)
+        *height = kNaturalHeight;
+    return true;
+}
+
+bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int card, int mode,
+                                quint32 background)
+{
+    if (mode != 0 || card < 0 || card >= kCardCount || dx <= 0 || dy <= 0)
+        return false;
+    QImage& target = dc.image();
+    if (target.isNull())
+        return false;
+
+    // Device edges are rounded from the logical edges, so that on a screen of
+    // fractional density neighbouring rectangles neither overlap nor part.
+    const qreal dpr = target.devicePixelRatio();
+    const QPoint topLeft(qRound(x * dpr), qRound(y * dpr));
+    const QPoint bottomRight(qRound((x + dx) * dpr), qRound((y + dy) * dpr));
+    const QRect device(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+    if (device.isEmpty())
+        return false;
+    const QImage face = d->face(card, device.size(), dpr, background & 0xFFFFFFu);
+
+    // Blit in device pixels through a view that carries no ratio: the face
+    // already has the target's resolution, so it is copied, not resampled.
+    QImage view(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                target.format());
+    QPainter p(&view);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(device, face, face.rect());
+    p.end();
+
+    dc.painted(QRect(x, y, dx, dy));
+    return true;
+}
+
+void SvgCardLibrary::cdtTerm()
+{
+    d->faces.clear();
+}

@@ -4,12 +4,17 @@
 
 #include <memory>
 
+class QByteArray;
+
 // Card faces from the French-pattern SVG deck built into the program. The
 // deck is parsed on a worker thread, off the start-up path; each face is
 // rendered once per size in device pixels and then only blitted.
 class SvgCardLibrary final : public CardLibrary {
 public:
     SvgCardLibrary();
+    // Uses the given SVG document (plain or gzip'd) as the deck instead of
+    // the built-in one, so a deck with missing or broken faces can be tried.
+    explicit SvgCardLibrary(const QByteArray& deckSvg);
     ~SvgCardLibrary() override;
 
     bool cdtInit(int* width, int* height) override;

@@ -1,0 +1,450 @@
+// Card faces: what lands on the surface, at what resolution, and how the
+// library behaves around its parse and its init/term calls.
+#include "cards/svgcardlibrary.h"
+#include "platform/surface.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QSize kWindow(810, 512);
+const QRect kPlace(235, 175, 100, 150);
+constexpr quint32 kWhite = 0xFFFFFF;
+// Half transparent: a pixel of the card's rectangle left unpainted stays
+// below full alpha, and a stray pixel outside it stops matching.
+const QColor kSentinel(30, 60, 90, 128);
+
+// A surface on a screen of the given density, as a window on a HiDPI screen
+// reports it.
+class DenseSurface : public Surface {
+public:
+    DenseSurface(QWidget* parent, QSize logicalSize, qreal dpr)
+        : Surface(parent, logicalSize)
+        , dpr_(dpr)
+    {
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        if (m == PdmDevicePixelRatio)
+            return int(std::ceil(dpr_));
+        if (m == PdmDevicePixelRatioScaled)
+            return int(dpr_ * devicePixelRatioFScale());
+        return Surface::metric(m);
+    }
+
+private:
+    qreal dpr_;
+};
+
+QRect deviceRect(const QRect& logical, qreal dpr)
+{
+    return QRect(QPoint(qRound(logical.x() * dpr), qRound(logical.y() * dpr)),
+                 logical.size() * dpr);
+}
+
+// The part of the surface's image under `logical`, in device pixels.
+QImage region(const QImage& image, const QRect& logical)
+{
+    QImage part = image.copy(deviceRect(logical, image.devicePixelRatio()));
+    part.setDevicePixelRatio(1);
+    return part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The deck element drawn straight with QSvgRenderer at `size` on white.
+QImage referenceFace(const QString& id, QSize size)
+{
+    static QSvgRenderer deck(QStringLiteral(":/cards/french.svgz"));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    deck.render(&p, id, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+int maxChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+// Pixels whose colour is clearly not the same in both images.
+int countDiffering(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int distance = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                                 + std::abs(qBlue(p) - qBlue(q));
+            n += distance > 60 ? 1 : 0;
+        }
+    return n;
+}
+
+int countPixels(const QImage& image, const std::function<bool(QRgb)>& test)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool isInk(QRgb p) { return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200; }
+bool isStrongRed(QRgb p) { return qRed(p) >= 160 && qGreen(p) <= 80 && qBlue(p) <= 80; }
+
+// The rank letter in the card's top left corner: in the suit's colour on
+// every card, courts included, whose pictures mix both colours (a queen's
+// rose reaches to just below it).
+QImage cornerIndex(const QImage& face)
+{
+    return face.copy(0, 0, face.width() * 12 / 100, face.height() * 20 / 100);
+}
+
+bool isRedSuit(int code) { return code % 4 == 1 || code % 4 == 2; }
+
+// Paints `code` on a fresh white-backed surface and returns its rectangle.
+QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
+{
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    EXPECT_TRUE(cards.cdtDrawExt(surface, place.x(), place.y(), place.width(), place.height(),
+                                 code, 0, kWhite));
+    return region(surface.image(), place);
+}
+
+// Counts this library's warnings while alive.
+class WarningCounter {
+public:
+    WarningCounter()
+    {
+        count_ = 0;
+        previous_ = qInstallMessageHandler(&WarningCounter::handle);
+    }
+    ~WarningCounter() { qInstallMessageHandler(previous_); }
+    int count() const { return count_; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && context.category
+            && std::strcmp(context.category, "kolbrix.cards") == 0)
+            ++count_;
+        else if (previous_)
+            previous_(type, context, text);
+    }
+    static inline int count_ = 0;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Every face of the deck, one case per code.
+
+class EveryFace : public ::testing::TestWithParam<int> {
+public:
+    static void SetUpTestSuite() { cards = std::make_unique<SvgCardLibrary>(); }
+    static void TearDownTestSuite() { cards.reset(); }
+
+protected:
+    static inline std::unique_ptr<SvgCardLibrary> cards;
+};
+
+TEST_P(EveryFace, FillsItsRectangleOpaquelyAndNothingElse)
+{
+    const int code = GetParam();
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    surface.image().fill(kSentinel);
+    const QImage before = surface.image().copy();
+
+    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height(),
+                                  code, 0, kWhite));
+
+    const QImage& after = surface.image();
+    int strayOutside = 0, seeThroughInside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            if (kPlace.contains(x, y))
+                seeThroughInside += qAlpha(after.pixel(x, y)) != 255 ? 1 : 0;
+            else
+                strayOutside += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(strayOutside, 0);
+    EXPECT_EQ(seeThroughInside, 0);
+
+    const QImage face = region(after, kPlace);
+    // The deck's faces have rounded corners: the background shows there.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 149), QPoint(99, 149)})
+        EXPECT_EQ(face.pixel(corner), qRgb(255, 255, 255)) << "corner " << corner.x() << "," << corner.y();
+    // A bare white card would pass the checks above; even an ace has its
+    // border, indices and pip.
+    EXPECT_GT(countPixels(face, isInk), 1000);
+}
+
+TEST_P(EveryFace, CornerIndexIsInTheSuitColour)
+{
+    const int code = GetParam();
+    const int red = countPixels(cornerIndex(paintAlone(*cards, code)), isStrongRed);
+    if (isRedSuit(code))
+        EXPECT_GT(red, 15);
+    else
+        EXPECT_EQ(red, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCodes, EveryFace, ::testing::Range(0, 52));
+
+TEST(CardFaces, AllFiftyTwoDiffer)
+{
+    SvgCardLibrary cards;
+    QSet<QByteArray> seen;
+    for (int code = 0; code < 52; ++code) {
+        const QImage face = paintAlone(cards, code);
+        seen.insert(QByteArray(reinterpret_cast<const char*>(face.constBits()), face.sizeInBytes()));
+    }
+    EXPECT_EQ(seen.size(), 52);
+}
+
+TEST(CardFaces, CodeIsRankTimesFourPlusSuit)
+{
+    struct Case {
+        int code;
+        const char* element;
+    };
+    const Case cases[] = {
+        {0, "1_club"},       {1, "1_diamond"},  {6, "2_heart"},      {11, "3_spade"},
+        {38, "10_heart"},    {40, "jack_club"}, {45, "queen_diamond"}, {51, "king_spade"},
+    };
+    SvgCardLibrary cards;
+    for (const Case& c : cases) {
+        const QImage face = paintAlone(cards, c.code);
+        EXPECT_LE(maxChannelDifference(face, referenceFace(QString::fromLatin1(c.element), kPlace.size())), 2)
+            << "code " << c.code << " should show " << c.element;
+    }
+}
+
+TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
+{
+    // One library for all: a face cached on white must not come back on green.
+    SvgCardLibrary cards;
+    for (const quint32 background : {0xFFFFFFu, 0x008000u, 0x123456u, 0xFFFFFFu}) {
+        QWidget parent;
+        Surface surface(&parent, kWindow);
+        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 20, 0, background));
+        const QImage face = region(surface.image(), kPlace);
+        EXPECT_EQ(face.pixel(0, 0), 0xFF000000u | background);
+        EXPECT_EQ(face.pixel(99, 149), 0xFF000000u | background);
+    }
+}
+
+TEST(CardFaces, PaintReplacesTheEarlierCardCompletely)
+{
+    SvgCardLibrary cards;
+    const QImage alone = paintAlone(cards, 0);
+
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
+    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 0, 0, kWhite));
+    EXPECT_EQ(region(surface.image(), kPlace), alone);
+}
+
+TEST(CardFaces, RequestsOutsideTheDeckPaintNothing)
+{
+    struct Case {
+        int code, mode, dx, dy;
+    };
+    const Case cases[] = {
+        {-1, 0, 100, 150}, {52, 0, 100, 150}, {INT_MIN, 0, 100, 150}, {INT_MAX, 0, 100, 150},
+        {0, 1, 100, 150},  {0, 2, 100, 150},  {0, 0, 0, 150},          {0, 0, 100, -150},
+    };
+    SvgCardLibrary cards;
+    for (const Case& c : cases) {
+        QWidget parent;
+        Surface surface(&parent, kWindow);
+        surface.image().fill(kSentinel);
+        const QImage before = surface.image().copy();
+        EXPECT_FALSE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), c.dx, c.dy, c.code, c.mode, kWhite))
+            << "code " << c.code << " mode " << c.mode;
+        EXPECT_EQ(surface.image(), before) << "code " << c.code << " mode " << c.mode;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Init, term, paint in any order; the parse running in the background.
+
+TEST(CardLifecycle, AnyOrderOfCallsWorks)
+{
+    // I = cdtInit, T = cdtTerm, P = paint the ten of hearts and check it.
+    const char* const sequences[] = {"P", "TP", "TT", "IP", "TTIP", "IIP", "ITIP", "IPTP", "IPTT", "PIPTPI"};
+    const QImage expected = referenceFace(QStringLiteral("10_heart"), kPlace.size());
+    for (const char* sequence : sequences) {
+        SCOPED_TRACE(sequence);
+        SvgCardLibrary cards;
+        for (const char* op = sequence; *op; ++op) {
+            if (*op == 'I') {
+                int w = 0, h = 0;
+                EXPECT_TRUE(cards.cdtInit(&w, &h));
+                EXPECT_GT(w, 0);
+                EXPECT_GT(h, 0);
+            } else if (*op == 'T') {
+                cards.cdtTerm();
+            } else {
+                EXPECT_LE(maxChannelDifference(paintAlone(cards, 38), expected), 2);
+            }
+        }
+    }
+}
+
+TEST(CardLifecycle, NaturalSizeHasTheShapeOfTheDecksCards)
+{
+    SvgCardLibrary cards;
+    int w = 0, h = 0;
+    ASSERT_TRUE(cards.cdtInit(&w, &h));
+    const QRectF card = QSvgRenderer(QStringLiteral(":/cards/french.svgz")).boundsOnElement(QStringLiteral("1_club"));
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_NEAR(double(w) / h, card.width() / card.height(), 0.01);
+}
+
+TEST(CardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
+{
+    for (int i = 0; i < 3; ++i) {
+        SvgCardLibrary untouched;
+        SvgCardLibrary terminated;
+        terminated.cdtTerm();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Screens of higher density.
+
+class DenseScreen : public ::testing::TestWithParam<double> {};
+
+TEST_P(DenseScreen, NeighbouringCardsCoverTheirRectanglesWithoutGapsOrSpill)
+{
+    const qreal dpr = GetParam();
+    QWidget parent;
+    DenseSurface surface(&parent, kWindow, dpr);
+    ASSERT_DOUBLE_EQ(surface.image().devicePixelRatio(), dpr);
+    surface.image().fill(kSentinel);
+    const QImage before = surface.image().copy();
+
+    SvgCardLibrary cards;
+    ASSERT_TRUE(cards.cdtDrawExt(surface, 85, 175, 100, 150, 7, 0, kWhite));
+    ASSERT_TRUE(cards.cdtDrawExt(surface, 185, 175, 100, 150, 12, 0, kWhite));
+
+    // Device pixels wholly inside the two cards' union must be card, those
+    // wholly outside untouched; the ones the edges cut through may be either.
+    const QRectF cardsArea(QPointF(85 * dpr, 175 * dpr), QPointF(285 * dpr, 325 * dpr));
+    const QImage& after = surface.image();
+    int gaps = 0, spill = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const QRectF pixel(x, y, 1, 1);
+            if (cardsArea.contains(pixel))
+                gaps += qAlpha(after.pixel(x, y)) != 255 ? 1 : 0;
+            else if (!cardsArea.intersects(pixel))
+                spill += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(gaps, 0);
+    EXPECT_EQ(spill, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, DenseScreen, ::testing::Values(1.0, 1.25, 1.5, 2.0, 3.0));
+
+TEST(DenseScreenFaces, AreRenderedAtDeviceResolutionNotUpscaled)
+{
+    SvgCardLibrary cards;
+    QWidget parent;
+    DenseSurface surface(&parent, kWindow, 2.0);
+    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+    const QImage sharp = region(surface.image(), kPlace);
+    ASSERT_EQ(sharp.size(), QSize(200, 300));
+
+    EXPECT_LE(maxChannelDifference(sharp, referenceFace(QStringLiteral("10_heart"), QSize(200, 300))), 2);
+
+    // Whichever way a 100 x 150 face were enlarged, it would be blurred or
+    // blocky along every edge.
+    const QImage plain = paintAlone(cards, 38);
+    EXPECT_GT(countDiffering(sharp, plain.scaled(200, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 150);
+    EXPECT_GT(countDiffering(sharp, plain.scaled(200, 300, Qt::IgnoreAspectRatio, Qt::FastTransformation)), 1500);
+
+    // The dense face is cached apart: the plain screen still gets its own.
+    EXPECT_LE(maxChannelDifference(paintAlone(cards, 38),
+                                   referenceFace(QStringLiteral("10_heart"), kPlace.size())), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Decks lacking faces.
+
+const QByteArray kDeckWithOnlyTheAceOfClubs = R"(<svg xmlns="http://www.w3.org/2000/svg"
+    width="72" height="112" viewBox="0 0 72 112">
+  <rect id="1_club" x="0" y="0" width="72" height="112" fill="#00c000"/>
+</svg>)";
+
+bool isDeckGreen(QRgb p) { return qRed(p) == 0 && qGreen(p) == 0xc0 && qBlue(p) == 0; }
+
+TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
+{
+    WarningCounter warnings;
+    SvgCardLibrary cards(kDeckWithOnlyTheAceOfClubs);
+
+    EXPECT_TRUE(isDeckGreen(paintAlone(cards, 0).pixel(50, 75)));
+    EXPECT_EQ(warnings.count(), 0);
+
+    const QImage twoOfClubs = paintAlone(cards, 4);
+    EXPECT_EQ(countPixels(twoOfClubs, isDeckGreen), 0);
+    EXPECT_GT(countPixels(twoOfClubs, isInk), 200);
+    EXPECT_EQ(countPixels(twoOfClubs, [](QRgb p) { return qAlpha(p) != 255; }), 0);
+    paintAlone(cards, 4, QRect(0, 0, 50, 75));
+    EXPECT_EQ(warnings.count(), 1);
+
+    // The placeholder still tells the cards apart, in the suit's colour.
+    const QImage threeOfClubs = paintAlone(cards, 8);
+    const QImage threeOfHearts = paintAlone(cards, 10);
+    EXPECT_NE(threeOfClubs, twoOfClubs);
+    EXPECT_EQ(countPixels(threeOfClubs, isStrongRed), 0);
+    EXPECT_GT(countPixels(threeOfHearts, isStrongRed), 50);
+    EXPECT_EQ(warnings.count(), 3);
+}
+
+TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
+{
+    WarningCounter warnings;
+    SvgCardLibrary cards(QByteArray("this is not a card deck"));
+    for (int code = 0; code < 52; ++code) {
+        QWidget parent;
+        Surface surface(&parent, kWindow);
+        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, code, 0, kWhite));
+        EXPECT_GT(countPixels(region(surface.image(), kPlace), isInk), 200) << "code " << code;
+    }
+    EXPECT_EQ(warnings.count(), 1);
+}
+
+} // namespace
