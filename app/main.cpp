@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("kolbrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kolbrix"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kolbrix"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/kolbrix.png")));
+    QApplication::setWindowIcon(KolbrixIcon());
     if (soundCheck)
         return checkSounds();
 

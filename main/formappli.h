@@ -12,6 +12,7 @@
 class Platform;
 class QCloseEvent;
 class QFrame;
+class QIcon;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
@@ -141,6 +142,9 @@ private:
 
 // The single window, reachable from the painting code.
 extern TFormAppli* FormAppli;
+
+// The game's icon, at both of its sizes.
+QIcon KolbrixIcon();
 
 // Text to 32-bit integer; a text that is not a decimal integer is an error.
 int StrToInt(const QString& text);

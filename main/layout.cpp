@@ -7,11 +7,19 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 TFormAppli* FormAppli = nullptr;
+
+QIcon KolbrixIcon()
+{
+    QIcon icon(QStringLiteral(":/pictures/kolbrix.png"));
+    icon.addFile(QStringLiteral(":/pictures/kolbrix@2x.png"));
+    return icon;
+}
 
 namespace {
 
@@ -41,7 +49,7 @@ TImage* picture(QWidget* parent, const char* resource, QRect geometry)
 {
     auto* img = new TImage(parent);
     img->setGeometry(geometry);
-    img->setPicture(QPixmap(QString::fromLatin1(resource)));
+    img->setPictureFile(QString::fromLatin1(resource));
     return img;
 }
 
@@ -65,7 +73,7 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     FormAppli = this;
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/kolbrix.png")));
+    setWindowIcon(KolbrixIcon());
     // One face and size everywhere, so the rules fit their box whatever the
     // desktop's own font is.
     QFont uiFont(QStringLiteral("DejaVu Sans"));

@@ -1,5 +1,6 @@
 #include "platform/picture.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,13 +13,26 @@ TImage::TImage(QWidget* parent)
 void TImage::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
+    dense_ = QPixmap();
+    update();
+}
+
+void TImage::setPictureFile(const QString& path)
+{
+    // QPixmap makes no "@2x" lookup of its own; a file so named loads with
+    // pixel ratio 2 and paints at the same logical size.
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString dense = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+    picture_ = QPixmap(path);
+    dense_ = QFile::exists(dense) ? QPixmap(dense) : QPixmap();
     update();
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawPixmap(QPoint(0, 0), picture_);
+    const bool useDense = !dense_.isNull() && devicePixelRatioF() > 1.0;
+    p.drawPixmap(QPoint(0, 0), useDense ? dense_ : picture_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)

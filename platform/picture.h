@@ -15,6 +15,9 @@ public:
     explicit TImage(QWidget* parent);
 
     void setPicture(const QPixmap& picture);
+    // Loads `path` and, when there is one, its twice-as-dense "@2x" sibling,
+    // painted instead on screens of pixel ratio above 1.
+    void setPictureFile(const QString& path);
     const QPixmap& picture() const { return picture_; }
 
     std::function<void(QMouseEvent*)> onMouseDown;
@@ -27,4 +30,5 @@ protected:
 
 private:
     QPixmap picture_;
+    QPixmap dense_;
 };
