@@ -29,6 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Library dependencies are read from the program itself (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window sets its texts in DejaVu Sans so the rules fit their box.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # The plugins Qt loads at run time (window system, JPEG reader, sound back
 # end) ship in libqt6gui6 and libqt6multimedia6, which the program links,
 # so the computed list already brings them.
