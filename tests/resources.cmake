@@ -21,3 +21,8 @@ add_test(NAME install_finds_sounds
           ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(resources_reproducible install_layout install_finds_sounds
   PROPERTIES TIMEOUT 300)
+
+# The .deb's control data and contents, and the unpacked program.
+add_test(NAME deb_package
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(deb_package PROPERTIES TIMEOUT 300)
