@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <ostream>
 #include <random>
 #include <set>
@@ -471,7 +472,14 @@ TEST_P(Stress, Game)
     started_ = true;
 
     for (int i = 0; i < kMoves; ++i) {
-        move();
+        // A handler that throws (a credit or gain text that is no number)
+        // must still name the seed and the move.
+        try {
+            move();
+        } catch (const std::exception& e) {
+            FAIL() << where << ", move " << i << ": exception: " << e.what()
+                   << "\n  last moves:" << recent();
+        }
         platform.cardLib.paints.clear();
         if (std::string v = violation(); !v.empty())
             FAIL() << where << ", move " << i << ": " << v << "\n  last moves:" << recent();
