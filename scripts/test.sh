@@ -9,3 +9,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j2 --timeout 600
+# The stress test and window tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a session under LeakSanitizer.
+bash "$root/scripts/sanitize.sh" "$root" "$root/build-asan"
