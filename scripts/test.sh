@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds Kolbrix with its tests (installing what it needs) and runs them all,
-# the real-display ones under a private X server included.
+# Builds Kolbrix with its tests (installing what it needs) and runs them all:
+# the stress and window tests under AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer first, then every test of the ordinary build, the
+# real-display ones under a private X server included.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh" test
+bash "$root/scripts/sanitize.sh" "$root" "$root/build-asan"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j2 --timeout 600
-# The stress test and window tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a session under LeakSanitizer.
-bash "$root/scripts/sanitize.sh" "$root" "$root/build-asan"
