@@ -9,11 +9,14 @@
 //                            what the program holds once it has settled
 //   KOLBRIX_BENCH_SMAPS=F    copy /proc/self/smaps to file F before ending,
 //                            to see where the memory went
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -40,12 +43,17 @@ protected:
             && static_cast<QWidget*>(watched)->isWindow()) {
             seen_ = true;
             // Queued behind the paint (or later, when asked): the children
-            // paint and the frame is flushed to the window system before the
-            // loop ends.
+            // paint and the frame is flushed to the window system first.
             const int runMs = qEnvironmentVariableIntValue("KOLBRIX_BENCH_RUN_MS");
             QTimer::singleShot(runMs, qApp, [] {
+                // A round trip: the X server has taken the frame in.
+                QGuiApplication::sync();
                 dumpMemoryMap();
-                QCoreApplication::exit(0);
+                // Straight out: tearing down is no part of start-up, and
+                // Qt would first load the font configuration it never used
+                // in a window without text.
+                std::fflush(nullptr);
+                std::_Exit(0);
             });
         }
         return false;

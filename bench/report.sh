@@ -18,7 +18,7 @@ build="$(realpath -m "${1:-$root/build-bench}")"
 # launcher on every start, which is noise rather than the program's cost.
 if [ -z "${KOLBRIX_REPORT_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
   # The bus daemon complains that it may not raise its file limit: harmless.
-  KOLBRIX_REPORT_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'fd limit' >&2)
+  KOLBRIX_REPORT_BUS=1 dbus-run-session -- bash "$0" "$@" 2> >(grep --line-buffered -v 'fd limit' >&2)
   exit $?
 fi
 
@@ -80,9 +80,9 @@ fi
 
 # --- Helpers ----------------------------------------------------------------
 verdict() { # value aim -> "ok" or "OVER"
-  awk -v v="$1" -v a="$2" 'BEGIN { print (v <= a) ? "ok" : "OVER" }'
+  awk -v v="$1" -v a="$2" 'BEGIN { print (v != "" && v <= a) ? "ok" : "OVER" }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median_rss() { # program args... -> median peak RSS in KiB over 10 runs
   "$bin/peak_rss" 10 "$@" | awk '/^median/ { print $2 }'
 }
@@ -103,16 +103,25 @@ cpu_percent() { # pid seconds -> percent of one core over that window
 # --- 1. Start-up --------------------------------------------------------------
 echo "Measuring start-up ..." >&2
 hyperfine -N -w 3 -r 30 --export-csv "$work/startup.csv" \
-  -n minimal "$bin/minimal_window" -n kolbrix "$bin/kolbrix_firstpaint" >"$work/hyperfine.txt" 2>&1
-# command,mean,stddev,median,user,system,min,max (seconds)
-read -r m_mean m_sd m_median m_cpu m_min < <(awk -F, '$1=="minimal" { print $2*1000, $3*1000, $4*1000, ($5+$6)*1000, $7*1000 }' "$work/startup.csv")
-read -r k_mean k_sd k_median k_cpu k_min < <(awk -F, '$1=="kolbrix" { print $2*1000, $3*1000, $4*1000, ($5+$6)*1000, $7*1000 }' "$work/startup.csv")
+  -n minimal "$bin/minimal_window" -n label "$bin/minimal_window --label" \
+  -n kolbrix "$bin/kolbrix_firstpaint" >"$work/hyperfine.txt" 2>&1 \
+  || { cat "$work/hyperfine.txt" >&2; exit 1; }
+startup() { # name -> mean median min cpu (ms); the csv holds seconds
+  awk -F, -v n="$1" '$1==n { printf "%.1f %.1f %.1f %.1f\n", $2*1000, $4*1000, $7*1000, ($5+$6)*1000 }' "$work/startup.csv"
+}
+read -r m_mean m_median m_min m_cpu < <(startup minimal)
+read -r l_mean l_median l_min l_cpu < <(startup label)
+read -r k_mean k_median k_min k_cpu < <(startup kolbrix)
 m_rss=$(median_rss "$bin/minimal_window")
+l_rss=$(median_rss "$bin/minimal_window" --label)
 k_rss=$(median_rss "$bin/kolbrix_firstpaint")
 # The same programs left running 2 s past their first paint: the game has
 # then read its deck and painted its first idle reels.
-m_rss2=$(KOLBRIX_BENCH_RUN_MS=2000 "$bin/peak_rss" 3 "$bin/minimal_window" | awk '/^median/ { print $2 }')
-k_rss2=$(KOLBRIX_BENCH_RUN_MS=2000 "$bin/peak_rss" 3 "$bin/kolbrix_firstpaint" | awk '/^median/ { print $2 }')
+export KOLBRIX_BENCH_RUN_MS=2000
+m_rss2=$("$bin/peak_rss" 3 "$bin/minimal_window" | awk '/^median/ { print $2 }')
+l_rss2=$("$bin/peak_rss" 3 "$bin/minimal_window" --label | awk '/^median/ { print $2 }')
+k_rss2=$("$bin/peak_rss" 3 "$bin/kolbrix_firstpaint" | awk '/^median/ { print $2 }')
+unset KOLBRIX_BENCH_RUN_MS
 
 # --- 2. Painting a frame ------------------------------------------------------
 if [ $have_cards = 1 ]; then
@@ -122,7 +131,8 @@ fi
 
 # --- 3. Reel frames against their schedule ----------------------------------
 echo "Measuring 20 spins ..." >&2
-"$bin/bench_frames" --spins 20 >"$work/frames.txt" 2>"$work/frames.err"
+"$bin/bench_frames" --spins 20 >"$work/frames.txt" 2>"$work/frames.err" \
+  || { cat "$work/frames.err" >&2; exit 1; }
 frame() { awk -v k="$1" '$1=="result" && $2==k { printf "%.2f", $3 }' "$work/frames.txt"; }
 
 # --- 4. Processor while idle and at rest -------------------------------------
@@ -130,7 +140,12 @@ echo "Measuring idle and resting CPU ..." >&2
 "$bin/kolbrix" >"$work/kolbrix.log" 2>&1 &
 game=$!
 pids+=("$game")
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kolbrix$' | head -n1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kolbrix$' | head -n1 || true)
+if [ -z "$wid" ]; then
+  echo "The game's window did not show:" >&2
+  cat "$work/kolbrix.log" >&2
+  exit 1
+fi
 sleep 2 # start-up, the deck and the first idle paints are not idling
 idle=$(cpu_percent "$game" 10)
 # Ok (panel 208,38 + button 120,368, 75 x 25), then the lever (720,0, 90 wide).
@@ -161,18 +176,24 @@ echo "Machine: $(nproc) x $cpu_model; load average before: $(cut -d' ' -f1-3 /pr
 echo "Display: Xvfb $DISPLAY; sound: $sound; build: $build (Release)"
 echo
 echo "1. Start-up to the first shown window"
-echo "   Each run ends right after its window's first paint has been flushed"
-echo "   to the X server (bench/firstpaint.cpp); time is exec to exit."
-echo "   hyperfine -N -w 3 -r 30; peak RSS is the median of 10 runs (wait4)."
-printf "   %-16s %9s %9s %9s %9s %11s %11s\n" program "mean ms" "median" "min" "CPU ms" "peak RSS" "after 2 s"
-printf "   %-16s %9.1f %9.1f %9.1f %9.1f %8s KiB %8s KiB\n" minimal_window "$m_mean" "$m_median" "$m_min" "$m_cpu" "$m_rss" "$m_rss2"
-printf "   %-16s %9.1f %9.1f %9.1f %9.1f %8s KiB %8s KiB\n" kolbrix "$k_mean" "$k_median" "$k_min" "$k_cpu" "$k_rss" "$k_rss2"
+echo "   A run ends once its window's first paint has reached the X server (a"
+echo "   round trip after the paint), with no teardown (bench/firstpaint.cpp);"
+echo "   time is exec to exit. hyperfine -N -w 3 -r 30; CPU is user + system."
+echo "   Peak RSS: median of 10 runs (wait4); after 2 s: ended 2 s past the paint."
+row() { printf "   %-22s %8s %8s %8s %8s %10s %10s\n" "$@"; }
+row program "mean ms" median min "CPU ms" "peak KiB" "after 2 s"
+row minimal_window "$m_mean" "$m_median" "$m_min" "$m_cpu" "$m_rss" "$m_rss2"
+row kolbrix "$k_mean" "$k_median" "$k_min" "$k_cpu" "$k_rss" "$k_rss2"
 t_ratio=$(ratio "$k_mean" "$m_mean")
-tm_ratio=$(ratio "$k_median" "$m_median")
-c_ratio=$(ratio "$k_cpu" "$m_cpu")
 r_ratio=$(ratio "$k_rss" "$m_rss")
-printf "   %-16s %9s %9s %9s %9s %11s %11s\n" "kolbrix/minimal" "${t_ratio}x" "${tm_ratio}x" "" "${c_ratio}x" "${r_ratio}x" "$(ratio "$k_rss2" "$m_rss2")x"
+row "kolbrix/minimal" "${t_ratio}x" "$(ratio "$k_median" "$m_median")x" "$(ratio "$k_min" "$m_min")x" \
+  "$(ratio "$k_cpu" "$m_cpu")x" "${r_ratio}x" "$(ratio "$k_rss2" "$m_rss2")x"
 echo "   aim: time within 1.3x -> $(verdict "$t_ratio" 1.3) (mean);  peak memory within 1.5x -> $(verdict "$r_ratio" 1.5)"
+echo "   For reference, the bare window with one label (text makes Qt load the"
+echo "   font configuration, which any window with text pays):"
+row "minimal_window --label" "$l_mean" "$l_median" "$l_min" "$l_cpu" "$l_rss" "$l_rss2"
+row "kolbrix/label" "$(ratio "$k_mean" "$l_mean")x" "$(ratio "$k_median" "$l_median")x" "$(ratio "$k_min" "$l_min")x" \
+  "$(ratio "$k_cpu" "$l_cpu")x" "$(ratio "$k_rss" "$l_rss")x" "$(ratio "$k_rss2" "$l_rss2")x"
 echo
 
 echo "2. Painting one frame (four cards) from the face cache, against a plain blit"
