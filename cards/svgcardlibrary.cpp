@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QTimer>
 
 #include <bitset>
 #include <future>
@@ -97,7 +98,7 @@ size_t qHash(const FaceKey& key, size_t seed = 0)
 
 struct SvgCardLibrary::Impl {
     explicit Impl(std::optional<QByteArray> svg)
-        : parsing(std::async(std::launch::async, parseDeck, std::move(svg), QThread::currentThread()))
+        : source(std::move(svg))
     {
     }
 
@@ -105,14 +106,26 @@ struct SvgCardLibrary::Impl {
     // its worker, so closing during the parse waits for the parse to end (it
     // cannot be interrupted) before anything it hands over is torn down.
     std::future<std::unique_ptr<QSvgRenderer>> parsing;
+    std::optional<QByteArray> source;
     std::unique_ptr<QSvgRenderer> deck;
     QHash<FaceKey, QImage> faces;
     std::bitset<kCardCount> warned;
+
+    // The parse starts with the first call that needs the deck, not with
+    // the program: at start-up it would only compete with the window's first
+    // paint for the processor and memory.
+    void startParse()
+    {
+        if (!parsing.valid() && !deck)
+            parsing = std::async(std::launch::async, parseDeck, std::move(source),
+                                 QThread::currentThread());
+    }
 
     // The parsed deck, waiting for the worker on first use; null if the deck
     // could not be read.
     QSvgRenderer* readyDeck()
     {
+        startParse();
         if (parsing.valid()) {
             deck = parsing.get();
             if (!deck->isValid())
@@ -157,6 +170,38 @@ struct SvgCardLibrary::Impl {
         faces.insert(key, image);
         return image;
     }
+
+    // After a face is painted at a new size, the rest of the deck is made
+    // at that size ahead of need, one face per pass of the event loop: a
+    // spin then only blits, and no pass is held up for more than one face.
+    QObject warmer;
+    std::optional<FaceKey> warming;
+    int nextToWarm = 0;
+
+    void warm(const FaceKey& painted)
+    {
+        if (warming && warming->size == painted.size
+            && warming->devicePixelRatio == painted.devicePixelRatio
+            && warming->background == painted.background)
+            return;
+        warming = painted;
+        nextToWarm = 0;
+        QTimer::singleShot(0, &warmer, [this] { warmNext(); });
+    }
+
+    void warmNext()
+    {
+        if (!warming)
+            return;
+        for (; nextToWarm < kCardCount; ++nextToWarm) {
+            if (!faces.contains(FaceKey{nextToWarm, warming->size, warming->devicePixelRatio,
+                                        warming->background})) {
+                face(nextToWarm++, warming->size, warming->devicePixelRatio, warming->background);
+                QTimer::singleShot(0, &warmer, [this] { warmNext(); });
+                return;
+            }
+        }
+    }
 };
 
 SvgCardLibrary::SvgCardLibrary()
@@ -173,6 +218,7 @@ SvgCardLibrary::~SvgCardLibrary() = default;
 
 bool SvgCardLibrary::cdtInit(int* width, int* height)
 {
+    d->startParse();
     if (width)
         *width = kNaturalWidth;
     if (height)
@@ -198,6 +244,7 @@ bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
     if (device.isEmpty())
         return false;
     const QImage face = d->face(card, device.size(), dpr, background & 0xFFFFFFu);
+    d->warm({card, device.size(), dpr, background & 0xFFFFFFu});
 
     // Blit in device pixels through a view that carries no ratio: the face
     // already has the target's resolution, so it is copied, not resampled.

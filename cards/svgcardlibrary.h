@@ -7,8 +7,9 @@
 class QByteArray;
 
 // Card faces from the French-pattern SVG deck built into the program. The
-// deck is parsed on a worker thread, off the start-up path; each face is
-// rendered once per size in device pixels and then only blitted.
+// deck is parsed on a worker thread from the first call that needs it, not at
+// start-up; each face is rendered once per size in device pixels and then
+// only blitted, and the rest of the deck is rendered ahead at that size.
 class SvgCardLibrary final : public CardLibrary {
 public:
     SvgCardLibrary();

@@ -13,6 +13,7 @@ TImage::TImage(QWidget* parent)
 void TImage::setPicture(const QPixmap& picture)
 {
     picture_ = picture;
+    densePath_.clear();
     dense_ = QPixmap();
     update();
 }
@@ -24,15 +25,21 @@ void TImage::setPictureFile(const QString& path)
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString dense = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
     picture_ = QPixmap(path);
-    dense_ = QFile::exists(dense) ? QPixmap(dense) : QPixmap();
+    densePath_ = QFile::exists(dense) ? dense : QString();
+    dense_ = QPixmap();
     update();
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool useDense = !dense_.isNull() && devicePixelRatioF() > 1.0;
-    p.drawPixmap(QPoint(0, 0), useDense ? dense_ : picture_);
+    if (!densePath_.isEmpty() && devicePixelRatioF() > 1.0) {
+        if (dense_.isNull())
+            dense_ = QPixmap(densePath_);
+        p.drawPixmap(QPoint(0, 0), dense_);
+        return;
+    }
+    p.drawPixmap(QPoint(0, 0), picture_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)

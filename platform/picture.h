@@ -30,5 +30,7 @@ protected:
 
 private:
     QPixmap picture_;
+    // Read on the first paint that needs it: a screen of ratio 1 never does.
+    QString densePath_;
     QPixmap dense_;
 };

@@ -10,24 +10,23 @@ Surface::Surface(QWidget* parent, QSize logicalSize)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     resize(logicalSize);
-    image_ = QImage(logicalSize, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
 }
 
 void Surface::fitToScreen()
 {
     const qreal dpr = devicePixelRatioF();
-    if (qFuzzyCompare(image_.devicePixelRatio(), dpr))
+    if (!image_.isNull() && qFuzzyCompare(image_.devicePixelRatio(), dpr))
         return;
     // The window moved to a screen of another density: carry what was
     // painted over, it is repainted crisp on the next paint anyway.
     QImage next(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     next.setDevicePixelRatio(dpr);
     next.fill(Qt::transparent);
-    QPainter p(&next);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(QPoint(0, 0), size()), image_);
-    p.end();
+    if (!image_.isNull()) {
+        QPainter p(&next);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(0, 0), size()), image_);
+    }
     image_ = std::move(next);
 }
 
@@ -44,6 +43,9 @@ void Surface::painted(const QRect& logicalRect)
 
 void Surface::paintEvent(QPaintEvent* event)
 {
+    // Until the first card, the layer is all transparent: nothing to draw.
+    if (image_.isNull())
+        return;
     fitToScreen();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -1,26 +1,84 @@
 #include "platform/timer.h"
 
-#include <QHash>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The Qt timer behind one TTimer. It is armed one tick at a time, each tick
+// due a whole number of intervals after the count started, so a late tick
+// does not push the later ones back.
+class Beat final : public QTimer {
+public:
+    explicit Beat(TTimer& owner)
+        : QTimer(&owner)
+    {
+        setTimerType(Qt::PreciseTimer);
+        setSingleShot(true);
+    }
+    Clock::time_point due;
+    std::chrono::milliseconds interval {0};
+
+    void arm()
+    {
+        const auto left = std::chrono::round<std::chrono::milliseconds>(due - Clock::now());
+        start(std::max(left, std::chrono::milliseconds(0)));
+    }
+};
 
 class QtTimerEngine final : public TimerEngine {
 public:
     void start(TTimer& timer, int intervalMs) override
     {
-        QTimer* qt = timer.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!qt) {
-            qt = new QTimer(&timer);
-            qt->setTimerType(Qt::PreciseTimer);
-            QObject::connect(qt, &QTimer::timeout, &timer, &TTimer::tick);
+        Beat* beat = timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!beat) {
+            beat = new Beat(timer);
+            QObject::connect(beat, &QTimer::timeout, &timer, [this, beat, &timer] { fire(*beat, timer); });
         }
-        qt->start(intervalMs);
+        // A count started by a tick's own handler starts when that tick was
+        // due: the reel timers hand over from one to the next, and the event
+        // loop's lateness would otherwise add up frame after frame. Anything
+        // else, a click in a modal message's loop included, counts from now.
+        const bool byTick = !delivering_.empty()
+            && delivering_.back().loopLevel == QThread::currentThread()->loopLevel();
+        const Clock::time_point from = byTick ? delivering_.back().due : Clock::now();
+        beat->interval = std::chrono::milliseconds(intervalMs);
+        beat->due = from + beat->interval;
+        beat->arm();
     }
     void stop(TTimer& timer) override
     {
-        if (QTimer* qt = timer.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-            qt->stop();
+        if (Beat* beat = timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly))
+            beat->stop();
+    }
+
+private:
+    // The ticks being delivered, innermost last: a modal message runs an
+    // event loop, and timers, inside a tick.
+    struct Delivery {
+        Clock::time_point due;
+        int loopLevel;
+    };
+    std::vector<Delivery> delivering_;
+
+    void fire(Beat& beat, TTimer& timer)
+    {
+        const Clock::time_point due = beat.due;
+        // Skip beats missed while the loop was held up, as QTimer does.
+        const Clock::time_point now = Clock::now();
+        do
+            beat.due += beat.interval;
+        while (beat.due <= now && beat.interval.count() > 0);
+        beat.arm();
+        delivering_.push_back({due, QThread::currentThread()->loopLevel()});
+        timer.tick();
+        delivering_.pop_back();
     }
 };
 
