@@ -1,0 +1,187 @@
+"""What the game window looks like and how a player works it, in window
+(client-area) coordinates: the places of the controls, the colours the tests
+recognise them by, and the player's actions with the checks that each one
+took effect."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+from xkit import Game, Timeout, dark, exactly, near, read_ppm, wait_for, WHITE
+
+TABLE_GREEN = near((34, 177, 76), 12)
+RIM_GREY = near((127, 127, 127), 12)
+PANEL_GREY = exactly((105, 105, 105))
+RULES_YELLOW = exactly((255, 255, 204))
+KNOB_RED = near((136, 0, 21), 30)
+
+PANEL = (208, 38, 320, 402)
+RULES = (216, 46, 304, 352)
+OK_BUTTON = (328, 406, 75, 25)
+CREDIT_BOX = (616, 32, 80, 53)
+QUITTER = (268, 416, 195, 50)
+REJOUER = (271, 344, 192, 50)
+LEVER_GRIP = (763, 250)  # anywhere on the lever picture, x 720..809
+KNOB_UP = (763, 48)
+KNOB_DOWN = (763, 101)
+REELS = [(85, 175), (235, 175), (385, 175), (535, 175)]
+CARD_W, CARD_H = 100, 150
+REEL_STRIP = (85, 175, 550, 150)  # all four reels
+# A point of the screen outside the window, where a held lever is let go.
+OUTSIDE = (5, 5)
+
+# The game's gains (the rules panel lists them).
+GAINS = (5, 10, 15, 25, 30, 35, 40, 45, 50)
+SPIN_SECONDS = 1.8
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return x + w // 2, y + h // 2
+
+
+def is_card_face(img):
+    """A card as the reels paint it: white corners around a face that has
+    both white ground and drawing on it."""
+    w, h = img.width, img.height
+    corners = [img.pixel(0, 0), img.pixel(w - 1, 0), img.pixel(0, h - 1), img.pixel(w - 1, h - 1)]
+    white = img.share(exactly(WHITE))
+    return all(c == WHITE for c in corners) and 0.1 <= white <= 0.98
+
+
+def win_message(gain):
+    return "Vous avez gagné ! + %d à votre crédit." % gain
+
+
+class Kolbrix(Game):
+    """The game window and a player's hand on it."""
+
+    def wait_window(self, timeout=10.0):
+        super().wait_window(timeout)
+        # Mapped is not yet painted: wait for the table picture.
+        wait_for("the table to be painted", lambda: TABLE_GREEN(self.client().pixel(30, 250)),
+                 timeout)
+        return self.wid
+
+    def reel(self, n, shot=None):
+        x, y = REELS[n]
+        return (shot or self.client()).crop(x, y, CARD_W, CARD_H)
+
+    def credit_box(self, shot=None):
+        return (shot or self.client()).crop(*CREDIT_BOX)
+
+    def knob(self, shot=None):
+        """'up', 'down' or None from where the lever's red knob is."""
+        shot = shot or self.client()
+        up, down = KNOB_RED(shot.pixel(*KNOB_UP)), KNOB_RED(shot.pixel(*KNOB_DOWN))
+        if up and not down:
+            return "up"
+        if down and not up:
+            return "down"
+        return None
+
+    def rejouer_shown(self, shot=None):
+        # The button lies on bare table when hidden.
+        return (shot or self.client()).crop(*REJOUER).share(TABLE_GREEN) < 0.2
+
+    def panel_shown(self, shot=None):
+        shot = shot or self.client()
+        return PANEL_GREY(shot.pixel(210, 200)) and RULES_YELLOW(shot.pixel(220, 50))
+
+    # -- actions
+
+    def press_ok(self):
+        self.click(*centre(OK_BUTTON))
+        wait_for("the information panel to go", lambda: not self.panel_shown())
+        wait_for("the credit box to fill", lambda: self.credit_box().count(dark()) > 20)
+
+    def pull(self):
+        """Press on the lever, drag outside the window, let go there, in one
+        quick gesture; returns the moment of the release once the credit box
+        has changed."""
+        before = self.credit_box()
+        x, y = self.screen_point(*LEVER_GRIP)
+        self.desk.xdotool("mousemove", "--sync", x, y, "mousedown", 1,
+                          "mousemove", "--sync", *OUTSIDE, "mouseup", 1)
+        released = time.monotonic()
+        wait_for("the credit to change after a pull", lambda: self.credit_box() != before, 2.0)
+        return released
+
+    def follow_spin(self, released, quiet=0.35, timeout=8.0):
+        """Watches the reels until the spin started at `released` is over:
+        its time is up and the reels have not changed for `quiet` seconds.
+        Returns each new picture of the four reels with its time since the
+        release, and whether it stopped early because a message box opened
+        (the box hides part of the reels)."""
+        seen = [(time.monotonic() - released, self.client().crop(*REEL_STRIP))]
+        since = time.monotonic()
+        deadline = since + timeout
+        while True:
+            if self.other_windows():
+                return seen, True
+            now = time.monotonic()
+            strip = self.client().crop(*REEL_STRIP)
+            if strip != seen[-1][1]:
+                seen.append((now - released, strip))
+                since = now
+            elif now >= released + SPIN_SECONDS and now - since >= quiet:
+                return seen, False
+            if now > deadline:
+                raise Timeout("the reels never came to rest")
+            time.sleep(0.01)
+
+
+def reel_of(strip, n):
+    """Reel n (0..3) out of a picture of the four."""
+    return strip.crop(REELS[n][0] - REELS[0][0], 0, CARD_W, CARD_H)
+
+
+def button_in(dialog):
+    """The rectangle of the bottom button of a dialog picture: the last band
+    of rows that holds anything but the dialog's ground colour."""
+    ground = dialog.pixel(0, 0)
+    rows = [y for y in range(dialog.height)
+            if any(dialog.pixel(x, y) != ground for x in range(dialog.width))]
+    assert rows, "an empty dialog"
+    bottom = top = rows[-1]
+    while top - 1 in rows:
+        top -= 1
+    cols = [x for x in range(dialog.width)
+            if any(dialog.pixel(x, y) != ground for y in range(top, bottom + 1))]
+    return cols[0], top, cols[-1] - cols[0] + 1, bottom - top + 1
+
+
+class Reader:
+    """Reads the credit and the win message off the screen by comparing them
+    with the game's own way of drawing them, rendered by
+    kolbrix-render-reference on the same display."""
+
+    def __init__(self, desk, tool, credits=range(0, 301)):
+        self._credits = {img: n for n, img in zip(credits, self._render(
+            desk, tool, "credit", [str(n) for n in credits]))}
+        self._blank_credit = self._render(desk, tool, "credit", [""])[0]
+        self._messages = dict(zip(GAINS, self._render(
+            desk, tool, "message", [win_message(g) for g in GAINS])))
+
+    @staticmethod
+    def _render(desk, tool, kind, texts):
+        folder = tempfile.mkdtemp(prefix=kind + "-", dir=desk.workdir)
+        subprocess.run([tool, folder, kind] + texts, env=desk.env, check=True, timeout=60,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+        return [read_ppm(os.path.join(folder, "%d.ppm" % i)) for i in range(len(texts))]
+
+    def credit(self, box):
+        """The number the credit box shows, "" when empty, None when it
+        shows nothing the game would draw."""
+        if box == self._blank_credit:
+            return ""
+        return self._credits.get(box)
+
+    def gain(self, message):
+        """The N of "Vous avez gagné ! + N à votre crédit." in a picture of the
+        message box's inside, or None."""
+        for gain, ref in self._messages.items():
+            if ref == message:
+                return gain
+        return None

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Playing on: pulls until the credit runs out and REJOUER refills it, and
+until a draw wins and its message, closed with a click on its OK button,
+adds the gain to the credit.
+
+The draw is random: a win comes about once in 17 draws, and wins give back
+about 60 % of what pulls take, so once wins have topped the credit up it
+drains slowly. To get there in bounded time the test pulls in bursts: pulls
+0.22 s apart (the game ignores a pull within 150 ms of the last), all let go
+within 1.55 s of the burst's first, so before the first of their draws is due
+(1.8 s after its pull) and no press ever races a win message. A burst that
+starts with at most eight credits always runs them out. Then the test waits
+for the burst's draws and answers their messages. While REJOUER has not been
+seen yet, a game whose credit climbed past 12 is ended and a new one started.
+"""
+
+import time
+
+import board
+from board import Kolbrix, Reader, button_in
+from xkit import Run, Timeout, wait_for
+
+run = Run("play")
+
+SPACING = 0.22
+BURST_WINDOW = 1.55
+FRESH_GAME_ABOVE = 12
+# Bounds far out in the tail: no win in 200 draws is one run in 170 000; a
+# game climbs past 12 before REJOUER about once in 5, twelve in a row never.
+MAX_DRAWS = 200
+MAX_GAMES = 12
+
+
+class Tally:
+    def __init__(self):
+        self.wins = []
+        self.refills = 0
+        self.draws = 0
+        self.games = 0
+
+    def done(self):
+        return self.wins and self.refills
+
+
+class Table:
+    """One game, played."""
+
+    def __init__(self, desk, read, tally):
+        self.desk, self.read, self.tally = desk, read, tally
+        self.game = run.start(desk, Kolbrix)
+        tally.games += 1
+        self.game.wait_window()
+        self.game.press_ok()
+        self.credit = None
+        self.expect_credit(10, "Ok")
+
+    def shown_credit(self):
+        return self.read.credit(self.game.credit_box())
+
+    def expect_credit(self, value, what, timeout=1.0):
+        try:
+            wait_for("the credit", lambda: self.shown_credit() == value, timeout)
+        except Timeout:
+            raise AssertionError("credit %r after %s, not %d" % (self.shown_credit(), what, value))
+        self.credit = value
+
+    def burst(self):
+        """Pulls until the burst's time is up; returns the last release."""
+        first = last = None
+        while True:
+            if first is not None:
+                due = last + SPACING
+                if due - first > BURST_WINDOW:
+                    return last
+                while time.monotonic() < due:
+                    time.sleep(0.005)
+            last = self.game.pull()
+            first = first or last
+            self.tally.draws += 1
+            self.expect_credit(self.credit - 1, "a pull")
+            self.replay_if_out()
+
+    def settle(self, last):
+        """Waits for the draws of the burst, answering every win message."""
+        while True:
+            _, message = self.game.follow_spin(last)
+            if not message:
+                return
+            self.answer_win()
+
+    def answer_win(self):
+        game, desk = self.game, self.desk
+        boxes = game.other_windows()
+        assert len(boxes) == 1, "%d windows besides the game's" % len(boxes)
+        box = boxes[0]
+        assert desk.prop(box, "WM_NAME") == '"Kolbrix"', desk.prop(box, "WM_NAME")
+        transient = desk.prop(box, "WM_TRANSIENT_FOR") or ""
+        assert transient.endswith(hex(game.wid)), "message not over the game: %s" % transient
+        assert "_NET_WM_STATE_MODAL" in desk.prop_words(box, "_NET_WM_STATE")
+
+        # Until the window manager has placed it and Qt has drawn it.
+        self._last_look = None
+        try:
+            info, inside = wait_for("the message to be drawn", lambda: self._drawn(box), 2.0)
+        except Exception:
+            if self._last_look:
+                run.note("message as last seen", self._last_look)
+            raise
+        run.note("win message", inside)
+        gain = self.read.gain(inside)
+        assert gain is not None, "the message is no 'Vous avez gagné ! + N à votre crédit.'"
+        # The gain is credited once the message is closed, not before.
+        assert self.shown_credit() == self.credit, "credit changed under the message"
+
+        x, y, w, h = button_in(inside)
+        desk.move_pointer(info["x"] + x + w // 2, info["y"] + y + h // 2)
+        desk.xdotool("click", 1)
+        # Off the button: the next message may open in the same place, and a
+        # hovered button would not look like the reference.
+        desk.move_pointer(*board.OUTSIDE)
+        wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
+        self.expect_credit(self.credit + gain, "a win of %d" % gain)
+        self.tally.wins.append(gain)
+
+    def _drawn(self, box):
+        info = self.desk.window_info(box)
+        inside = self.desk.x.grab(info["x"], info["y"], info["width"], info["height"])
+        self._last_look = inside
+        return (info, inside) if self.read.gain(inside) is not None else None
+
+    def replay_if_out(self):
+        """REJOUER shows exactly when the credit is out, and refills it."""
+        shot = self.game.client()
+        shown = self.game.rejouer_shown(shot)
+        assert shown == (self.credit == 0), \
+            "REJOUER %s at credit %d" % ("shown" if shown else "hidden", self.credit)
+        if shown:
+            run.note("credit out", shot)
+            self.game.click(*board.centre(board.REJOUER))
+            self.expect_credit(10, "REJOUER")
+            wait_for("REJOUER to go", lambda: not self.game.rejouer_shown())
+            self.tally.refills += 1
+
+
+def win_and_replay(desk):
+    read = Reader(desk, run.args.render_reference)
+    tally = Tally()
+    while not tally.done():
+        assert tally.games < MAX_GAMES, "credit never ran out in %d games" % tally.games
+        table = Table(desk, read, tally)
+        while not tally.done():
+            assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
+            if not tally.refills and table.credit > FRESH_GAME_ABOVE:
+                break
+            table.settle(table.burst())
+            assert not table.game.rejouer_shown(), "REJOUER shown at credit %d" % table.credit
+        table.game.close()
+    print("  %d draws in %d games, wins %s, %d refills" % (tally.draws, tally.games, tally.wins,
+                                                         tally.refills))
+
+
+run.case("play: win message closed by a click, REJOUER at credit 0", win_and_replay)
+run.finish()

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""QUITTER and the window manager's close box each end the program at once,
+also while the reels spin."""
+
+import time
+
+import board
+from board import Kolbrix
+from xkit import Run, wait_for
+
+run = Run("quit")
+
+# Where the close box is, from the top right corner of the window's frame,
+# in each window manager's default theme.
+CLOSE_BOX = {"icewm": (18, 14), "openbox": (11, 10)}
+
+
+def click_quitter(desk, game):
+    game.click(*board.centre(board.QUITTER))
+
+
+def click_close_box(desk, game):
+    left, right, top, bottom = [int(v) for v in desk.prop_words(game.wid, "_NET_FRAME_EXTENTS")]
+    dx, dy = CLOSE_BOX[desk.wm]
+    x, y = game.origin
+    desk.move_pointer(x + game.WIDTH + right - dx, y - top + dy)
+    desk.xdotool("click", 1)
+
+
+def quits(how, mid_spin):
+    def body(desk):
+        game = run.start(desk, Kolbrix)
+        game.wait_window()
+        game.press_ok()
+        if mid_spin:
+            wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)))
+            before = game.client().crop(*board.REEL_STRIP)
+            released = game.pull()
+            wait_for("the reels to turn",
+                     lambda: game.client().crop(*board.REEL_STRIP) != before, 1.0)
+            assert time.monotonic() - released < 1.2, "too late to quit mid-spin"
+        acted = time.monotonic()
+        how(desk, game)
+        code = game.wait_exit(1.0)
+        assert code is not None, "still running 1 s after the request"
+        assert code == 0, "ended with %d after %.2f s" % (code, time.monotonic() - acted)
+    return body
+
+
+CASES = [
+    ("QUITTER", click_quitter),
+    ("close box", click_close_box),
+]
+for label, how in CASES:
+    run.case("%s, reels at rest" % label, quits(how, mid_spin=False))
+    run.case("%s, mid-spin" % label, quits(how, mid_spin=True))
+run.finish()
