@@ -21,11 +21,15 @@ bool hasDisplay()
 }
 
 // `kolbrix --check-sounds`: where each sound would be played from, for the
-// install check. Exit 0 when both are found.
+// install check. Exit 0 when both and the sound output module are found.
 int checkSounds()
 {
     SoundPlayer player;
     int missing = 0;
+    if (player.locateModule().isEmpty()) {
+        std::printf("missing: kolbrix-sound.so\n");
+        ++missing;
+    }
     for (const char* name : {"Sonrotation.wav", "Songain.wav"}) {
         const QString path = player.locate(QString::fromLatin1(name));
         if (path.isEmpty()) {

@@ -31,6 +31,8 @@ for want in ./usr/bin/kolbrix ./usr/share/kolbrix/Sonrotation.wav ./usr/share/ko
             ./usr/share/icons/hicolor/64x64/apps/kolbrix.png; do
   grep -qxF "$want" <<<"$files" || fail "package lacks $want"
 done
+grep -qE '^\./usr/lib/(.*/)?kolbrix/kolbrix-sound\.so$' <<<"$files" \
+  || fail "package lacks the sound output module"
 
 dpkg-deb -x "$deb" "$scratch/root"
 out=$(cd / && QT_QPA_PLATFORM=offscreen "$scratch/root/usr/bin/kolbrix" --check-sounds 2>/dev/null)
