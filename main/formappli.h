@@ -118,6 +118,7 @@ public:
     bool drawing() const { return drawing_; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -127,6 +128,9 @@ private:
     std::array<TTimer*, 13> tempos_ {};
     // The mouse button that holds the lever down, if any.
     Qt::MouseButton leverButton_ = Qt::NoButton;
+    // The lever was held when a win message took the mouse; its release
+    // counts once the message is closed.
+    bool leverReleasedUnseen_ = false;
     bool drawing_ = false;
     // Tick counts of draws that came due while a win message was open.
     std::deque<quint32> waitingDraws_;

@@ -219,6 +219,32 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
     ImgLev0MouseUp();
 }
 
+bool TFormAppli::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        // A win message opening under a held lever takes the mouse, and the
+        // release would never reach us: give the mouse up to the message.
+        if (leverButton_ != Qt::NoButton) {
+            leverButton_ = Qt::NoButton;
+            leverReleasedUnseen_ = true;
+            releaseMouse();
+        }
+        break;
+    case QEvent::WindowUnblocked:
+        // Every press of the lever ends in its release and pull: this one
+        // once the draw that showed the message is over.
+        if (leverReleasedUnseen_) {
+            leverReleasedUnseen_ = false;
+            QMetaObject::invokeMethod(this, &TFormAppli::ImgLev0MouseUp, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 void TFormAppli::closeEvent(QCloseEvent* event)
 {
     FormClose();

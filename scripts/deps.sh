@@ -10,7 +10,7 @@ build_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils imagemagick openbox icewm
   pulseaudio pulseaudio-utils sox dpkg-dev file valgrind
 )
 

@@ -96,6 +96,30 @@ TEST_F(Play, TheLeverHoldsUntilTheReleaseWhereverThePointerIs)
     EXPECT_EQ(credit(), "8");
 }
 
+TEST_F(Play, ALeverHeldWhenAWinMessageOpensPullsOnceItCloses)
+{
+    // The message takes the mouse, so the lever's release never reaches the
+    // window; the press still ends in its pull, after the message.
+    form->show();
+    start();
+    QTest::mousePress(form->ImgLev0, Qt::LeftButton, {}, QPoint(45, 300));
+    ASSERT_EQ(QWidget::mouseGrabber(), form.get());
+    QEvent blocked(QEvent::WindowBlocked);
+    QCoreApplication::sendEvent(form.get(), &blocked);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the message can be clicked";
+    EXPECT_EQ(credit(), "10");
+    QEvent unblocked(QEvent::WindowUnblocked);
+    QCoreApplication::sendEvent(form.get(), &unblocked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(credit(), "9");
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+    EXPECT_FALSE(form->ImgLev1->isVisible());
+    // The release, had it come after all, does not pull a second time.
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(credit(), "9");
+}
+
 TEST_F(Play, ReplayRefillsOnlyAnEmptyCredit)
 {
     const std::pair<const char*, const char*> rows[] = {{"0", "10"}, {"5", "5"}, {"10", "10"}};
