@@ -1,6 +1,7 @@
 // A reel frame paints four cards. Once their faces are cached, that should
 // cost about what copying the same pixels from memory costs.
 #include "cards/svgcardlibrary.h"
+#include "densesurface.h"
 #include "platform/surface.h"
 
 #include <QApplication>
@@ -18,29 +19,6 @@ constexpr int kCardY = 175;
 constexpr int kCardWidth = 100;
 constexpr int kCardHeight = 150;
 constexpr int kCodes[] = {0, 17, 38, 51};
-
-// A surface on a screen of the given density.
-class DenseSurface : public Surface {
-public:
-    DenseSurface(QWidget* parent, QSize logicalSize, qreal dpr)
-        : Surface(parent, logicalSize)
-        , dpr_(dpr)
-    {
-    }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        if (m == PdmDevicePixelRatio)
-            return int(dpr_);
-        if (m == PdmDevicePixelRatioScaled)
-            return int(dpr_ * devicePixelRatioFScale());
-        return Surface::metric(m);
-    }
-
-private:
-    qreal dpr_;
-};
 
 void paintFrame(SvgCardLibrary& cards, Surface& surface)
 {

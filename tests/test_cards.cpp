@@ -1,6 +1,7 @@
 // Card faces: what lands on the surface, at what resolution, and how the
 // library behaves around its parse and its init/term calls.
 #include "cards/svgcardlibrary.h"
+#include "densesurface.h"
 #include "platform/surface.h"
 
 #include <QByteArray>
@@ -29,30 +30,6 @@ constexpr quint32 kWhite = 0xFFFFFF;
 // Half transparent: a pixel of the card's rectangle left unpainted stays
 // below full alpha, and a stray pixel outside it stops matching.
 const QColor kSentinel(30, 60, 90, 128);
-
-// A surface on a screen of the given density, as a window on a HiDPI screen
-// reports it.
-class DenseSurface : public Surface {
-public:
-    DenseSurface(QWidget* parent, QSize logicalSize, qreal dpr)
-        : Surface(parent, logicalSize)
-        , dpr_(dpr)
-    {
-    }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        if (m == PdmDevicePixelRatio)
-            return int(std::ceil(dpr_));
-        if (m == PdmDevicePixelRatioScaled)
-            return int(dpr_ * devicePixelRatioFScale());
-        return Surface::metric(m);
-    }
-
-private:
-    qreal dpr_;
-};
 
 QRect deviceRect(const QRect& logical, qreal dpr)
 {
