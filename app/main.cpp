@@ -1,27 +1,29 @@
-// Program entry: the application, its one window, the event loop.
+// Program entry: the command line, the application, its one window and the
+// event loop. The real platform is wired together here and nowhere else.
+#include "app/systemplatform.h"
 #include "main/formappli.h"
-#include "platform/platform.h"
+#include "main/sounds.h"
 #include "platform/sound.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
-#include <cstring>
 #include <memory>
+
+// The program's one window, from its creation to the end of the event loop.
+TFormAppli* FormAppli = nullptr;
 
 namespace {
 
-bool hasDisplay()
-{
-    // An explicit platform (offscreen, wayland, …) is the user's call.
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
 
 // `kolbrix --check-sounds`: where each sound would be played from, for the
-// install check. Exit 0 when both and the sound output module are found.
+// install check. Succeeds when both and the sound output module are found.
 int checkSounds()
 {
     SoundPlayer player;
@@ -30,7 +32,7 @@ int checkSounds()
         std::printf("missing: kolbrix-sound.so\n");
         ++missing;
     }
-    for (const char* name : {"Sonrotation.wav", "Songain.wav"}) {
+    for (const char* name : {sounds::kSpin, sounds::kWin}) {
         const QString path = player.locate(QString::fromLatin1(name));
         if (path.isEmpty()) {
             std::printf("missing: %s\n", name);
@@ -39,28 +41,109 @@ int checkSounds()
             std::printf("%s\n", qPrintable(path));
         }
     }
-    return missing == 0 ? 0 : 1;
+    return missing == 0 ? Ok : Failed;
+}
+
+// Why no window can be shown, or empty when one can. Qt itself would abort
+// on an X display it cannot open; the player gets a plain sentence instead.
+QString whyNoDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // Another platform (offscreen, wayland, …) is the user's explicit call.
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return {};
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("DISPLAY n'est pas défini");
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!opened)
+        return QStringLiteral("l'écran « %1 » ne répond pas").arg(QString::fromLocal8Bit(display));
+    return {};
+}
+
+void sayNoDisplay(const QString& why)
+{
+    std::fprintf(stderr,
+                 "Kolbrix : aucun écran n'est disponible (%s). "
+                 "Lancez le jeu depuis une session graphique.\n"
+                 "Kolbrix: no display available (%s).\n",
+                 qPrintable(why), qPrintable(why));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool soundCheck = argc == 2 && std::strcmp(argv[1], "--check-sounds") == 0;
-    if (!soundCheck && !hasDisplay()) {
-        std::fprintf(stderr, "Kolbrix : aucun écran n'est disponible (DISPLAY n'est pas défini). "
-                             "Lancez le jeu depuis une session graphique.\n"
-                             "Kolbrix: no display available (DISPLAY is not set).\n");
-        return 2;
+    QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRIX_VERSION));
+
+    // The command line is read before any window system is touched, so help,
+    // version and a wrong option need no display.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Kolbrix, machine à sous à quatre rouleaux de cartes à jouer."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption checkSoundsOption(
+        QStringLiteral("check-sounds"),
+        QStringLiteral("Affiche où chaque son du jeu serait lu, puis quitte."));
+    parser.addOption(checkSoundsOption);
+    // Qt's own options, which QApplication reads itself; accepted, not shown.
+    for (const char* qtOption : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                 "display", "style", "stylesheet", "qwindowgeometry",
+                                 "qwindowtitle", "qwindowicon", "session"}) {
+        QCommandLineOption option(QString::fromLatin1(qtOption));
+        option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
-    if (soundCheck)
+    for (const char* qtFlag : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(qtFlag));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "kolbrix: %s\nkolbrix --help en dit plus.\n",
+                     qPrintable(parser.errorText()));
+        return Usage;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "kolbrix: argument inattendu : %s\nkolbrix --help en dit plus.\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return Usage;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                        QStringLiteral("kolbrix"))),
+                   stdout);
+        return Ok;
+    }
+    if (parser.isSet(version)) {
+        std::printf("kolbrix %s\n", KOLBRIX_VERSION);
+        return Ok;
+    }
+
+    const bool soundCheck = parser.isSet(checkSoundsOption);
+    if (soundCheck) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const QString why = whyNoDisplay(); !why.isEmpty()) {
+        sayNoDisplay(why);
+        return Usage;
+    }
 
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kolbrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kolbrix"));
+    // The Wayland app id and the desktop entry's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kolbrix"));
     QApplication::setWindowIcon(KolbrixIcon());
     if (soundCheck)
@@ -70,15 +153,16 @@ int main(int argc, char** argv)
     {
         SystemPlatform platform;
         auto form = std::make_unique<TFormAppli>(platform);
+        FormAppli = form.get();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
             QRect frame(QPoint(0, 0), form->size());
-            frame.moveCenter(area.center());
+            frame.moveCenter(screen->availableGeometry().center());
             form->move(frame.topLeft());
         }
         form->show();
         rc = app.exec();
         // The window goes only once the loop has ended.
+        FormAppli = nullptr;
     }
     return rc;
 }

@@ -8,6 +8,7 @@
 //
 // Run it on a real display (Xvfb) or QT_QPA_PLATFORM=offscreen. Lines
 // starting with "result" are for bench/report.sh.
+#include "app/systemplatform.h"
 #include "main/formappli.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"

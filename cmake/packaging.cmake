@@ -1,11 +1,6 @@
 # Desktop integration and the Debian package. Included last, once every
 # target and install rule exists.
 
-# Building the program brings its sounds, so it runs from the build tree.
-if(TARGET kolbrix AND TARGET kolbrix_sounds)
-  add_dependencies(kolbrix kolbrix_sounds)
-endif()
-
 # The menu entry; the icons and sounds are installed by resources/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/kolbrix.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cardcode.h"
 #include "platform/picture.h"
 #include "platform/timer.h"
 
@@ -19,7 +20,14 @@ class QPushButton;
 class Surface;
 
 // The one window of the game: the table, the lever, the credit box and the
-// information panel, and the whole machine state behind them.
+// information panel, and the whole machine state behind them. Its code is
+// split by subject:
+//   layout.cpp     the window and its controls, created once
+//   lifecycle.cpp  creation, closing and destruction
+//   play.cpp       game start, the pull, replay, crediting a win
+//   lever.cpp      the lever: press, release, the mouse held for it
+//   reels.cpp      the idle display and the twelve frames of a spin
+//   draw.cpp       the draw at the end of a spin and its payout
 class TFormAppli : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +46,7 @@ public:
     TImage* ImgLev1;
     TImage* ImgFond;
     QLabel* LbInfo;
-    QLabel* LblCred;
+    QLabel* LblCred; // its text is the credit, in decimal
     QLabel* LbCredit;
     QFrame* Pan1;
     TTimer* Tempo1;
@@ -55,32 +63,33 @@ public:
     TTimer* Tempo11;
     TTimer* Tempo12;
 
-    // Machine state. Values the player sees or that feed the payout are
-    // decimal text, converted at each use.
-    int NbGain = 0;
-    int NbCredit = 0;
-    int NbTotal = 0;
-    int NbEssais = 0;
-    int NbReste = 0;
+    // The speed factor of the reels, decimal text: empty before game start,
+    // "1" from then on.
+    QString Vitesse;
+    // The gain of the running draw, decimal text; empty but from the match
+    // of a paying line to its crediting.
+    QString Gain;
+
+    // The machine's record of the latest draw, kept as it has always kept
+    // it: the four ranks drawn (0 Ace .. 12 King, reels 1..4), their decimal
+    // texts, and the keys compared with the pay table. Nothing reads them
+    // after the draw; they are here so that a draw can be looked at.
     int Tirage1 = 0;
     int Tirage2 = 0;
     int Tirage3 = 0;
     int Tirage4 = 0;
-    int LargCarte = 0;
-    int HautCarte = 0;
-    QString Vitesse;
-    QString Gain;
-    QString Cle;
-    QString Paire1;
-    QString Paire2;
-    QString Carre;
     QString Rang1;
     QString Rang2;
     QString Rang3;
     QString Rang4;
+    QString Paire1; // Rang1 + Rang4, the black pair
+    QString Paire2; // Rang2 + Rang3, the red pair
+    QString Cle;    // Paire1 + Paire2
+    QString Carre;  // Rang1 + Rang2 + Rang3 + Rang4
 
-    // The window's drawing surface, taken anew for each card painted.
+    // The window's drawing surface, where card faces are painted.
     Surface& Canvas();
+    // Timer n of the reels, Tempo0 .. Tempo12.
     TTimer* tempo(int n) const { return tempos_[n]; }
 
     // Event handlers.
@@ -110,10 +119,6 @@ public:
     void Essai();
     void Calcul();
 
-    // Card code shown on reel k (1..4) in animation frame f (0..12).
-    static int FrameCard(int frame, int reel);
-    static QPoint ReelPlace(int reel);
-
     // Whether a draw is under way (its win message may be open).
     bool drawing() const { return drawing_; }
 
@@ -126,29 +131,34 @@ private:
     Platform& platform_;
     Surface* surface_ = nullptr;
     std::array<TTimer*, 13> tempos_ {};
+
+    // The card size the card painter reported at game start; never read.
+    int LargCarte = 0;
+    int HautCarte = 0;
+
+    // The lever (lever.cpp).
     // The mouse button that holds the lever down, if any.
     Qt::MouseButton leverButton_ = Qt::NoButton;
     // The lever was held when a win message took the mouse; its release
     // counts once the message is closed.
     bool leverReleasedUnseen_ = false;
+    void LeverPressed(QMouseEvent* event);
+
+    // The draw (draw.cpp).
     bool drawing_ = false;
     // Tick counts of draws that came due while a win message was open.
     std::deque<quint32> waitingDraws_;
+    void Draw(quint32 seed, bool cameDue);
+
     // Set once the window closes: the program is ending.
     bool closing_ = false;
 
     void CreateControls();
+    void CreateTimers();
     void StepTimer(int n);
     void PaintFrame(int frame);
-    void PaintCard(int reel, int card);
-    void Tirage(quint32 seed, bool cameDue);
+    void PaintCard(int reel, card::Code card);
 };
-
-// The single window, reachable from the painting code.
-extern TFormAppli* FormAppli;
 
 // The game's icon, at both of its sizes.
 QIcon KolbrixIcon();
-
-// Text to 32-bit integer; a text that is not a decimal integer is an error.
-int StrToInt(const QString& text);

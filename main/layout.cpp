@@ -1,18 +1,15 @@
 // The window and its fixed layout: every control's place, look and binding.
 #include "main/formappli.h"
 
+#include "main/machine.h"
 #include "main/rules.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-
-TFormAppli* FormAppli = nullptr;
 
 QIcon KolbrixIcon()
 {
@@ -30,10 +27,15 @@ const QColor kPanelGrey(105, 105, 105); // 3-D dark shadow
 const QColor kTextBoxWhite(255, 255, 255);
 const QColor kRulesYellow(255, 255, 204);
 
+// The texts are set in one face and size everywhere, so the rules fit their
+// box whatever the desktop's own font is; the two big labels are 32 px.
+constexpr int kTextPixels = 12;
+constexpr int kBigTextPixels = 32;
+
 QFont bigFont(const QFont& base)
 {
     QFont f = base;
-    f.setPixelSize(32);
+    f.setPixelSize(kBigTextPixels);
     return f;
 }
 
@@ -70,25 +72,16 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
                   | Qt::WindowCloseButtonHint)
     , platform_(platform)
 {
-    FormAppli = this;
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
-    // One face and size everywhere, so the rules fit their box whatever the
-    // desktop's own font is.
     QFont uiFont(QStringLiteral("DejaVu Sans"));
-    uiFont.setPixelSize(12);
+    uiFont.setPixelSize(kTextPixels);
     setFont(uiFont);
     resize(kClientSize);
     CreateControls();
+    CreateTimers();
     FormCreate();
-}
-
-TFormAppli::~TFormAppli()
-{
-    FormDestroy();
-    if (FormAppli == this)
-        FormAppli = nullptr;
 }
 
 void TFormAppli::CreateControls()
@@ -157,19 +150,19 @@ void TFormAppli::CreateControls()
     Pan1->setAccessibleName(QStringLiteral("Information"));
     surface_->setAccessibleName(QStringLiteral("Rouleaux"));
 
-    ImgLev0->onMouseDown = [this](QMouseEvent* e) {
-        // One press at a time holds the lever; its own release lets it go.
-        if (leverButton_ != Qt::NoButton)
-            return;
-        leverButton_ = e->button();
-        ImgLev0MouseDown();
-        // The press hides the lever picture, and Qt would then deliver the
-        // release to no widget at all: hold the mouse for the whole window.
-        grabMouse();
-    };
+    ImgLev0->onMouseDown = [this](QMouseEvent* e) { LeverPressed(e); };
     ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };
 
-    // Timers, in their creation order; only the idle one runs from the start.
+    connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
+    connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
+    connect(BtnRejouer, &QPushButton::clicked, this, &TFormAppli::BtnRejouerClick);
+    BtnOk->setFocus();
+}
+
+void TFormAppli::CreateTimers()
+{
+    // In their creation order, all at the default interval; only the idle
+    // one runs from the start.
     auto& engine = platform_.timers();
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 10, 11, 12})
         tempos_[n] = new TTimer(this, engine);
@@ -196,62 +189,9 @@ void TFormAppli::CreateControls()
     for (int n = 0; n <= 12; ++n)
         tempos_[n]->onTimer = [this, handler = handlers[n]] { (this->*handler)(); };
     Tempo0->setEnabled(true);
-
-    connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
-    connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
-    connect(BtnRejouer, &QPushButton::clicked, this, &TFormAppli::BtnRejouerClick);
-    BtnOk->setFocus();
 }
 
 Surface& TFormAppli::Canvas()
 {
     return *surface_;
-}
-
-void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leverButton_ == Qt::NoButton || event->button() != leverButton_) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    leverButton_ = Qt::NoButton;
-    releaseMouse();
-    ImgLev0MouseUp();
-}
-
-bool TFormAppli::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::WindowBlocked:
-        // A win message opening under a held lever takes the mouse, and the
-        // release would never reach us: give the mouse up to the message.
-        if (leverButton_ != Qt::NoButton) {
-            leverButton_ = Qt::NoButton;
-            leverReleasedUnseen_ = true;
-            releaseMouse();
-        }
-        break;
-    case QEvent::WindowUnblocked:
-        // Every press of the lever ends in its release and pull: this one
-        // once the draw that showed the message is over.
-        if (leverReleasedUnseen_) {
-            leverReleasedUnseen_ = false;
-            QMetaObject::invokeMethod(this, &TFormAppli::ImgLev0MouseUp, Qt::QueuedConnection);
-        }
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
-
-void TFormAppli::closeEvent(QCloseEvent* event)
-{
-    FormClose();
-    event->accept();
-}
-
-void TFormAppli::FormCreate()
-{
-    ImgLev1->setEnabled(false);
 }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "main/paytable.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
-// The payout of a draw, decided as the machine has always decided it: by
-// comparing the decimal texts of the four ranks (0 Ace .. 12 King) with fixed
-// keys. Each key can come from one combination of ranks only, so the text
+// The draw's random ranks and its payout. The machine decides the payout by
+// comparing the decimal texts of the four ranks with keys made from the pay
+// table; each key can come from one combination of ranks only, so the text
 // comparison is exact in rank terms.
 namespace payout {
 
-using Ranks = std::array<int, 4>; // reels 1..4, left to right
+using Ranks = std::array<card::Rank, 4>; // reels 1..4, left to right
 
+// The keys a draw is decided by, as the machine records them.
 struct Decision {
     QString Paire1; // black pair key: reels 1 and 4
     QString Paire2; // red pair key: reels 2 and 3
@@ -23,13 +27,17 @@ struct Decision {
 
 // `gain` is what Gain held before; only a matching key replaces it.
 Decision decide(const std::array<QString, 4>& rang, QString gain = {});
-// The gain of four ranks, "" for none.
+
+// The line of the pay table these ranks match, in rank terms; none for a
+// draw that pays nothing.
+std::optional<Line> lineFor(const Ranks& ranks);
+// The gain the machine decides for these ranks, "" for none.
 QString gainFor(const Ranks& ranks);
 
-// ⌊r × 13 / 2^32⌋: one 32-bit generator output scaled to a rank, 0..12.
-constexpr int rankFromOutput(quint32 r)
+// ⌊r × 13 / 2^32⌋: one 32-bit generator output scaled to a rank.
+constexpr card::Rank rankFromOutput(quint32 r)
 {
-    return int((quint64(r) * 13u) >> 32);
+    return card::Rank((quint64(r) * card::kRanks) >> 32);
 }
 // The four ranks of a draw seeded with `seed`: the first four outputs of a
 // freshly seeded reference Mersenne Twister.

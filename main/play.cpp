@@ -1,69 +1,26 @@
-// The player's side: game start, the lever, the pull, replay, crediting a win,
-// and the end of the program.
+// The player's side: game start, the pull, replay and crediting a win. The
+// credit is the text of LblCred: every step that needs it as a number reads
+// and parses that text, every step that changes it writes it.
 #include "main/formappli.h"
 
+#include "main/machine.h"
+#include "main/sounds.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
+#include "platform/strtoint.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-
-#include <charconv>
-#include <stdexcept>
-
-int StrToInt(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    int value = 0;
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (bytes.isEmpty() || ec != std::errc() || end != last)
-        throw std::invalid_argument("'" + text.toStdString() + "' is not a valid integer value");
-    return value;
-}
-
-void TFormAppli::FormClose()
-{
-    closing_ = true;
-    QCoreApplication::quit();
-}
-
-void TFormAppli::FormDestroy()
-{
-    platform_.cards().cdtTerm();
-}
-
-void TFormAppli::BtnQuitClick()
-{
-    close();
-}
 
 void TFormAppli::BtnOkClick()
 {
     BtnQuit->setEnabled(true);
     ImgLev0->setEnabled(true);
-    Vitesse = QStringLiteral("1");
-    LblCred->setText(QStringLiteral("10"));
+    Vitesse = QLatin1String(machine::kSpeed);
+    LblCred->setText(QLatin1String(machine::kStartCredit));
     platform_.cards().cdtInit(&LargCarte, &HautCarte);
     Pan1->hide();
-}
-
-void TFormAppli::ImgLev0MouseDown()
-{
-    ImgLev0->hide();
-    ImgLev1->show();
-}
-
-void TFormAppli::ImgLev0MouseUp()
-{
-    ImgLev0->show();
-    ImgLev1->hide();
-    Essai();
 }
 
 void TFormAppli::Essai()
@@ -73,23 +30,23 @@ void TFormAppli::Essai()
     // pull takes nothing.
     if (Tempo1->enabled())
         return;
-    NbEssais = StrToInt(LblCred->text());
-    NbReste = NbEssais - 1;
+    const int NbEssais = StrToInt(LblCred->text());
+    const int NbReste = NbEssais - 1;
     if (NbEssais == 0)
         return;
     if (NbEssais == 1)
         BtnRejouer->show();
     LblCred->setText(QString::number(NbReste));
     Tempo1->setEnabled(true);
-    Tempo1->setInterval(StrToInt(Vitesse) * 150);
+    Tempo1->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     Tempo0->setEnabled(false);
-    platform_.playSound(QStringLiteral("Sonrotation.wav"));
+    platform_.playSound(QLatin1String(sounds::kSpin));
 }
 
 void TFormAppli::BtnRejouerClick()
 {
-    if (LblCred->text() == u"0")
-        LblCred->setText(QStringLiteral("10"));
+    if (LblCred->text() == QLatin1String(machine::kNoCredit))
+        LblCred->setText(QLatin1String(machine::kStartCredit));
     BtnRejouer->hide();
 }
 
@@ -97,9 +54,9 @@ void TFormAppli::Calcul()
 {
     // The win goes onto the credit as it stands now: a refill or an earlier
     // win made while this spin ran is kept.
-    NbGain = StrToInt(Gain);
-    NbCredit = StrToInt(LblCred->text());
-    NbTotal = NbCredit + NbGain;
+    const int NbGain = StrToInt(Gain);
+    const int NbCredit = StrToInt(LblCred->text());
+    const int NbTotal = NbCredit + NbGain;
     LblCred->setText(QString::number(NbTotal));
     Gain.clear();
 }

@@ -1,43 +1,37 @@
 // The reels: the idle display, the twelve frames of a spin, and painting a
-// card at a reel's place.
+// card at a reel's place. Which frame comes next is told only by which timer
+// is enabled; each step hands over to the next timer.
 #include "main/formappli.h"
 
+#include "main/machine.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
+#include "platform/strtoint.h"
 
-int TFormAppli::FrameCard(int frame, int reel)
+void TFormAppli::PaintCard(int reel, card::Code card)
 {
-    // Each frame moves every reel on by one rank; reel k keeps suit k - 1.
-    return (4 * frame + 5 * (reel - 1)) % 52;
-}
-
-QPoint TFormAppli::ReelPlace(int reel)
-{
-    return {85 + 150 * (reel - 1), 175};
-}
-
-void TFormAppli::PaintCard(int reel, int card)
-{
-    const QPoint at = ReelPlace(reel);
-    platform_.cards().cdtDrawExt(FormAppli->Canvas(), at.x(), at.y(), 100, 150, card, 0,
-                                 0xFFFFFF);
+    constexpr int kFace = 0;
+    constexpr quint32 kWhite = 0xFFFFFF;
+    const QPoint at = machine::reelPlace(reel);
+    platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), machine::kCardSize.width(),
+                                 machine::kCardSize.height(), card, kFace, kWhite);
 }
 
 void TFormAppli::PaintFrame(int frame)
 {
-    for (int reel = 1; reel <= 4; ++reel)
-        PaintCard(reel, FrameCard(frame, reel));
+    for (int reel = 1; reel <= machine::kReels; ++reel)
+        PaintCard(reel, machine::frameCard(frame, reel));
 }
 
 void TFormAppli::Tempo0Timer()
 {
-    PaintFrame(0);
+    PaintFrame(machine::kIdleFrame);
 }
 
 void TFormAppli::StepTimer(int n)
 {
     PaintFrame(n);
     tempo(n + 1)->setEnabled(true);
-    tempo(n + 1)->setInterval(StrToInt(Vitesse) * 150);
+    tempo(n + 1)->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     tempo(n)->setEnabled(false);
 }

@@ -8,7 +8,7 @@ class Surface;
 // library that the game was first written against, nothing more.
 //  - cdtInit: ready the library; the two sizes it returns are the natural
 //    card size and are never relied on.
-//  - cdtDrawExt: paint card `card` (rank * 4 + suit, 0..51) into the
+//  - cdtDrawExt: paint card `card` (a card::Code, 0..51) into the
 //    rectangle (x, y, dx, dy) of `dc`, scaled to fill it, `background`
 //    (0xRRGGBB) filling what the face leaves uncovered. Mode 0 is the face.
 //    Works before cdtInit too; a code outside 0..51 paints nothing.

@@ -3,14 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
-
 class CardLibrary;
 class QWidget;
 class TimerEngine;
 
 // The services of the operating system that the game window uses. The
-// program runs on SystemPlatform; tests put a recording double in its place.
+// program runs on the real platform its entry wires together; tests put a
+// recording double in its place.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -23,21 +22,4 @@ public:
     virtual void playSound(const QString& name) = 0;
     // Milliseconds since system start, 32 bits.
     virtual quint32 tickCount() = 0;
-};
-
-// The real thing: Qt's timers, message box and sound, the SVG card deck and
-// the monotonic clock.
-class SystemPlatform final : public Platform {
-public:
-    SystemPlatform();
-    ~SystemPlatform() override;
-    TimerEngine& timers() override;
-    CardLibrary& cards() override;
-    void showMessage(QWidget* parent, const QString& text) override;
-    void playSound(const QString& name) override;
-    quint32 tickCount() override;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
 };

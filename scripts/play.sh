@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh" build
 cmake -S "$root" -B "$root/build-play" -DCMAKE_BUILD_TYPE=Release \
-  -DKOLBRIX_TESTS=OFF -DKOLBRIX_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DKOLBRIX_BENCH=OFF >/dev/null
 cmake --build "$root/build-play" -j"$(nproc)" --target kolbrix
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Kolbrix est construit ($root/build-play/bin/kolbrix), mais aucun écran n'est disponible :" >&2

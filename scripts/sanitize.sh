@@ -29,7 +29,7 @@ cmake -S "$src" -B "$build" \
   -DCMAKE_CXX_FLAGS="$flags -O1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DKOLBRIX_TESTS=ON -DKOLBRIX_BENCH=OFF >"$build/sanitize-configure.log" 2>&1 \
+  -DBUILD_TESTING=ON -DKOLBRIX_BENCH=OFF >"$build/sanitize-configure.log" 2>&1 \
   || { cat "$build/sanitize-configure.log"; fail "configure"; }
 
 # The generators that run during the build are instrumented too; their

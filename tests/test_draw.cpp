@@ -22,7 +22,7 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
         pull();
         platform.clock.advance(kSpin);
         EXPECT_EQ(platform.messages, QStringList {payout::winMessage(gain)});
-        EXPECT_EQ(platform.sounds, (QStringList {"Sonrotation.wav", "Songain.wav"}));
+        EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kWin}));
         EXPECT_EQ(shownDuringMessage, "9") << "the credit changes once the message is closed";
         EXPECT_EQ(credit(), QString::number(9 + QString::fromLatin1(gain).toInt()));
         EXPECT_EQ(form->Gain, "");
@@ -30,7 +30,8 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
 
         // The result cards, left to right, are the drawn ranks.
         const payout::Ranks r = payout::drawRanks(seed);
-        const std::vector<int> expected = {r[0] * 4, r[1] * 4 + 1, r[2] * 4 + 2, r[3] * 4 + 3};
+        const std::vector<int> expected = {card::code(r[0], card::Clubs), card::code(r[1], card::Diamonds),
+                                           card::code(r[2], card::Hearts), card::code(r[3], card::Spades)};
         std::vector<int> painted = cardsPaintedAt(platform.clock.now());
         ASSERT_EQ(painted.size(), 8u) << "frame 12, then the result";
         EXPECT_EQ(std::vector<int>(painted.begin() + 4, painted.end()), expected);
@@ -44,7 +45,7 @@ TEST_F(Draw, ALosingDrawChangesNothing)
     pull();
     platform.clock.advance(kSpin);
     EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(platform.sounds, QStringList {"Sonrotation.wav"});
+    EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
     EXPECT_EQ(credit(), "9");
     EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
 }
@@ -53,7 +54,7 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
 {
     // Four Twos: their four-rank text equals the pair key of two Queens.
     const quint32 seed = seedDrawing([](const payout::Ranks& r) {
-        return r == payout::Ranks {1, 1, 1, 1};
+        return r == payout::Ranks {card::Two, card::Two, card::Two, card::Two};
     });
     start();
     seedDraws(seed);

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Runs the picture and sound generators again into a scratch folder and
 # checks they write byte for byte what the build already holds.
-# usage: test_generators.sh ART PICTURES_DIR SOUNDS SOUNDS_DIR
+# usage: test_generators.sh ART PICTURES_DIR SOUNDS SPIN.wav WIN.wav
 set -u
-art=$1 pictures=$2 sounds=$3 sound_dir=$4
+art=$1 pictures=$2 sounds=$3 spin=$4 win=$5
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -11,7 +11,7 @@ failed=0
 
 QT_QPA_PLATFORM=offscreen "$art" "$scratch/pictures" 2>/dev/null || { echo "kolbrix-art failed"; exit 1; }
 mkdir "$scratch/sounds"
-"$sounds" "$scratch/sounds" || { echo "kolbrix-sounds failed"; exit 1; }
+"$sounds" "$scratch/sounds/spin.wav" "$scratch/sounds/win.wav" || { echo "kolbrix-sounds failed"; exit 1; }
 
 count=0
 for made in "$scratch"/pictures/*; do
@@ -23,9 +23,10 @@ for made in "$scratch"/pictures/*; do
 done
 [ "$count" -eq 16 ] || { echo "expected 16 pictures, got $count"; failed=1; }
 
-for name in Sonrotation.wav Songain.wav; do
-  if ! cmp -s "$scratch/sounds/$name" "$sound_dir/$name"; then
-    echo "sound differs between runs: $name"
+for pair in "spin.wav $spin" "win.wav $win"; do
+  set -- $pair
+  if ! cmp -s "$scratch/sounds/$1" "$2"; then
+    echo "sound differs between runs: $(basename "$2")"
     failed=1
   fi
 done

@@ -25,12 +25,11 @@ template <typename F>
 void forEveryDraw(const parsheet::Sheet& sheet, F f)
 {
     const auto& c = sheet.rankCount;
-    Ranks r {};
-    for (r[0] = 0; r[0] < 13; ++r[0])
-        for (r[1] = 0; r[1] < 13; ++r[1])
-            for (r[2] = 0; r[2] < 13; ++r[2])
-                for (r[3] = 0; r[3] < 13; ++r[3])
-                    f(r, u128(c[r[0]]) * c[r[1]] * c[r[2]] * c[r[3]]);
+    for (int draw = 0; draw < 13 * 13 * 13 * 13; ++draw) {
+        const Ranks r = {card::Rank(draw % 13), card::Rank(draw / 13 % 13),
+                         card::Rank(draw / 169 % 13), card::Rank(draw / 2197)};
+        f(r, u128(c[r[0]]) * c[r[1]] * c[r[2]] * c[r[3]]);
+    }
 }
 
 TEST(ParSheetArithmetic, FixedPointDecimals)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,8 +16,7 @@ namespace {
 
 using payout::Ranks;
 
-constexpr int A = 0, Two = 1, Three = 2, Four = 3, Five = 4, Six = 5, Seven = 6, Eight = 7,
-              Nine = 8, Ten = 9, J = 10, Q = 11, K = 12;
+using enum card::Rank;
 
 std::string toStd(const QString& s)
 {
@@ -29,37 +29,6 @@ std::string describe(const Ranks& r)
         std::to_string(r[3]);
 }
 
-// The payout table read in rank terms, without the text keys the game
-// compares: four of a kind first, then the red pair (reels 2 and 3), then the
-// black pair (reels 1 and 4).
-int gainByRanks(const Ranks& r)
-{
-    if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
-        switch (r[0]) {
-        case A: return 50;
-        case K: return 45;
-        case Q: return 40;
-        case J: return 35;
-        case Ten: return 30;
-        default: return 25;
-        }
-    }
-    auto pairGain = [](int x, int y) {
-        if (x != y)
-            return 0;
-        if (x == A)
-            return 15;
-        if (x == J || x == Q || x == K)
-            return 10;
-        if (x == Ten)
-            return 5;
-        return 0;
-    };
-    if (int red = pairGain(r[1], r[2]))
-        return red;
-    return pairGain(r[0], r[3]);
-}
-
 TEST(PayoutTable, GainOfEachRowAndEdgeCase)
 {
     struct Case {
@@ -68,10 +37,10 @@ TEST(PayoutTable, GainOfEachRowAndEdgeCase)
         const char* gain;
     };
     const Case cases[] = {
-        {"four Aces", {A, A, A, A}, "50"},
-        {"four Kings", {K, K, K, K}, "45"},
-        {"four Queens", {Q, Q, Q, Q}, "40"},
-        {"four Jacks", {J, J, J, J}, "35"},
+        {"four Aces", {Ace, Ace, Ace, Ace}, "50"},
+        {"four Kings", {King, King, King, King}, "45"},
+        {"four Queens", {Queen, Queen, Queen, Queen}, "40"},
+        {"four Jacks", {Jack, Jack, Jack, Jack}, "35"},
         {"four Tens", {Ten, Ten, Ten, Ten}, "30"},
         {"four Twos, whose text is the key of two Queens", {Two, Two, Two, Two}, "25"},
         {"four Threes", {Three, Three, Three, Three}, "25"},
@@ -81,30 +50,30 @@ TEST(PayoutTable, GainOfEachRowAndEdgeCase)
         {"four Sevens", {Seven, Seven, Seven, Seven}, "25"},
         {"four Eights", {Eight, Eight, Eight, Eight}, "25"},
         {"four Nines", {Nine, Nine, Nine, Nine}, "25"},
-        {"red Aces", {Three, A, A, Seven}, "15"},
-        {"red Jacks", {Two, J, J, Five}, "10"},
-        {"red Queens", {K, Q, Q, A}, "10"},
-        {"red Kings", {Nine, K, K, Eight}, "10"},
-        {"red Tens", {Q, Ten, Ten, Two}, "5"},
-        {"black Aces", {A, Four, Six, A}, "15"},
-        {"black Jacks", {J, Two, Three, J}, "10"},
-        {"black Queens", {Q, A, K, Q}, "10"},
-        {"black Kings", {K, Ten, Nine, K}, "10"},
-        {"black Tens", {Ten, J, Q, Ten}, "5"},
-        {"black Aces, red Kings: the red pair wins though lower", {A, K, K, A}, "10"},
-        {"black Kings, red Aces", {K, A, A, K}, "15"},
-        {"black Aces, red Tens", {A, Ten, Ten, A}, "5"},
-        {"black Tens, red Queens", {Ten, Q, Q, Ten}, "10"},
-        {"black Queens, red Twos: a non-paying red pair leaves the black one", {Q, Two, Two, Q}, "10"},
-        {"three Aces on reels 1, 2 and 4", {A, A, Five, A}, "15"},
-        {"three Aces on reels 1, 2 and 3", {A, A, A, Five}, "15"},
+        {"red Aces", {Three, Ace, Ace, Seven}, "15"},
+        {"red Jacks", {Two, Jack, Jack, Five}, "10"},
+        {"red Queens", {King, Queen, Queen, Ace}, "10"},
+        {"red Kings", {Nine, King, King, Eight}, "10"},
+        {"red Tens", {Queen, Ten, Ten, Two}, "5"},
+        {"black Aces", {Ace, Four, Six, Ace}, "15"},
+        {"black Jacks", {Jack, Two, Three, Jack}, "10"},
+        {"black Queens", {Queen, Ace, King, Queen}, "10"},
+        {"black Kings", {King, Ten, Nine, King}, "10"},
+        {"black Tens", {Ten, Jack, Queen, Ten}, "5"},
+        {"black Aces, red Kings: the red pair wins though lower", {Ace, King, King, Ace}, "10"},
+        {"black Kings, red Aces", {King, Ace, Ace, King}, "15"},
+        {"black Aces, red Tens", {Ace, Ten, Ten, Ace}, "5"},
+        {"black Tens, red Queens", {Ten, Queen, Queen, Ten}, "10"},
+        {"black Queens, red Twos: a non-paying red pair leaves the black one", {Queen, Two, Two, Queen}, "10"},
+        {"three Aces on reels 1, 2 and 4", {Ace, Ace, Five, Ace}, "15"},
+        {"three Aces on reels 1, 2 and 3", {Ace, Ace, Ace, Five}, "15"},
         {"red Nines", {Two, Nine, Nine, Three}, ""},
         {"black Twos", {Two, Three, Four, Two}, ""},
-        {"Aces on reels 1 and 2 only", {A, A, Two, Three}, ""},
-        {"Aces on reels 1 and 3", {A, K, A, Q}, ""},
-        {"Kings on reels 3 and 4", {Two, Three, K, K}, ""},
+        {"Aces on reels 1 and 2 only", {Ace, Ace, Two, Three}, ""},
+        {"Aces on reels 1 and 3", {Ace, King, Ace, Queen}, ""},
+        {"Kings on reels 3 and 4", {Two, Three, King, King}, ""},
         {"no two alike", {Two, Four, Six, Eight}, ""},
-        {"Jacks on reels 1 and 2, Queens on 3 and 4", {J, J, Q, Q}, ""},
+        {"Jacks on reels 1 and 2, Queens on 3 and 4", {Jack, Jack, Queen, Queen}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,22 +83,20 @@ TEST(PayoutTable, GainOfEachRowAndEdgeCase)
 
 // The game decides by text keys; a rank whose text is a prefix or a
 // concatenation of others could slip through a key meant for another rank.
-// Every one of the 13^4 draws is checked against the table in rank terms.
+// Every one of the 13^4 draws is checked against the pay table read in rank
+// terms.
 TEST(PayoutTable, EveryDrawMatchesTheTableInRankTerms)
 {
     int mismatches = 0;
-    Ranks r {};
-    for (r[0] = 0; r[0] < 13; ++r[0])
-        for (r[1] = 0; r[1] < 13; ++r[1])
-            for (r[2] = 0; r[2] < 13; ++r[2])
-                for (r[3] = 0; r[3] < 13; ++r[3]) {
-                    const int want = gainByRanks(r);
-                    const std::string expected = want ? std::to_string(want) : std::string();
-                    const std::string got = toStd(payout::gainFor(r));
-                    if (got != expected && ++mismatches <= 10)
-                        ADD_FAILURE() << describe(r) << ": got \"" << got << "\", want \""
-                                      << expected << "\"";
-                }
+    for (int draw = 0; draw < card::kRanks * card::kRanks * card::kRanks * card::kRanks; ++draw) {
+        const Ranks r = {card::Rank(draw % 13), card::Rank(draw / 13 % 13),
+                         card::Rank(draw / 169 % 13), card::Rank(draw / 2197)};
+        const std::optional<payout::Line> line = payout::lineFor(r);
+        const std::string expected = line ? std::to_string(line->gain) : std::string();
+        const std::string got = toStd(payout::gainFor(r));
+        if (got != expected && ++mismatches <= 10)
+            ADD_FAILURE() << describe(r) << ": got \"" << got << "\", want \"" << expected << "\"";
+    }
     EXPECT_EQ(mismatches, 0);
 }
 

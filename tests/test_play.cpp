@@ -45,7 +45,7 @@ TEST_F(Play, APullTakesOneCreditAndStartsASpin)
         pull();
         EXPECT_EQ(credit(), r.after);
         EXPECT_EQ(form->BtnRejouer->isVisibleTo(form.get()), r.rejouer);
-        EXPECT_EQ(platform.sounds, r.spins ? QStringList {"Sonrotation.wav"} : QStringList {});
+        EXPECT_EQ(platform.sounds, r.spins ? QStringList {sounds::kSpin} : QStringList {});
         EXPECT_EQ(form->Tempo1->enabled(), r.spins);
         EXPECT_EQ(form->Tempo0->enabled(), !r.spins);
         if (r.spins) {
@@ -66,8 +66,6 @@ TEST_F(Play, PullAtZeroOnlyMovesTheLever)
     EXPECT_TRUE(form->ImgLev1->isVisibleTo(form.get()));
     form->ImgLev0MouseUp();
     EXPECT_EQ(credit(), "0");
-    EXPECT_EQ(form->NbEssais, 0);
-    EXPECT_EQ(form->NbReste, -1);
     EXPECT_TRUE(platform.sounds.isEmpty());
     EXPECT_FALSE(form->Tempo1->enabled());
 }
@@ -150,7 +148,7 @@ TEST_F(Play, ASecondPullDuringASpinTakesItsOwnCredit)
     platform.clock.advance(700);
     pull();
     EXPECT_EQ(credit(), "8");
-    EXPECT_EQ(platform.sounds, (QStringList {"Sonrotation.wav", "Sonrotation.wav"}));
+    EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kSpin}));
 }
 
 TEST_F(Play, APullWhileTheFirstStepWaitsTakesNothing)

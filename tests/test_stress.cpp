@@ -403,9 +403,9 @@ protected:
 
         for (; soundsChecked_ < platform.sounds.size(); ++soundsChecked_) {
             const QString& s = platform.sounds[soundsChecked_];
-            if (s == u"Sonrotation.wav")
+            if (s == QLatin1String(sounds::kSpin))
                 ++spinSounds_;
-            else if (s == u"Songain.wav")
+            else if (s == QLatin1String(sounds::kWin))
                 ++winSounds_;
             else
                 return "unknown sound " + str(s);
@@ -545,7 +545,7 @@ public:
 bool reelPainted(TFormAppli& form, int reel)
 {
     const QImage& img = form.Canvas().image();
-    const QPoint at = TFormAppli::ReelPlace(reel) + QPoint(50, 75);
+    const QPoint at = machine::reelPlace(reel) + QPoint(50, 75);
     const qreal dpr = img.devicePixelRatio();
     return qAlpha(img.pixel(QPoint(int(at.x() * dpr), int(at.y() * dpr)))) == 255;
 }

@@ -1,5 +1,5 @@
 // The timer rules the reels depend on, on the manual clock.
-#include "platform/manualclock.h"
+#include "manualclock.h"
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
+#include <vector>
 
 namespace parsheet {
 
@@ -73,36 +73,16 @@ std::uint64_t firstOutputOf(int rank)
     return lo;
 }
 
-constexpr int kAce = 0, kTen = 9, kJack = 10, kQueen = 11, kKing = 12;
-
-// Where a row of the payout table looks. Each row pays only draws that no
-// row above it pays, and the counts below follow that order.
-enum class Where { FourReels, RedPair, BlackPair };
-
-struct Row {
-    const char* outcome;
-    int gain;
-    Where where;
-    std::initializer_list<int> ranks;
-};
-
-const Row kRows[] = {
-    {"Four Aces", 50, Where::FourReels, {kAce}},
-    {"Four Kings", 45, Where::FourReels, {kKing}},
-    {"Four Queens", 40, Where::FourReels, {kQueen}},
-    {"Four Jacks", 35, Where::FourReels, {kJack}},
-    {"Four Tens", 30, Where::FourReels, {kTen}},
-    {"Four of one rank, Two to Nine", 25, Where::FourReels, {1, 2, 3, 4, 5, 6, 7, 8}},
-    {"Aces on reels 2 and 3", 15, Where::RedPair, {kAce}},
-    {"Jacks, Queens or Kings on reels 2 and 3", 10, Where::RedPair, {kJack, kQueen, kKing}},
-    {"Tens on reels 2 and 3", 5, Where::RedPair, {kTen}},
-    {"Aces on reels 1 and 4", 15, Where::BlackPair, {kAce}},
-    {"Jacks, Queens or Kings on reels 1 and 4", 10, Where::BlackPair, {kJack, kQueen, kKing}},
-    {"Tens on reels 1 and 4", 5, Where::BlackPair, {kTen}},
-};
-
 // Ranks whose pair on reels 2 and 3 pays.
-constexpr int kPayingPairRanks[] = {kAce, kTen, kJack, kQueen, kKing};
+std::vector<card::Rank> payingRedPairRanks()
+{
+    std::vector<card::Rank> ranks;
+    for (const payout::Line& line : payout::kPaytable)
+        for (int r = 0; r < card::kRanks; ++r)
+            if (line.where == payout::Where::RedPair && line.ranks.contains(card::Rank(r)))
+                ranks.push_back(card::Rank(r));
+    return ranks;
+}
 
 const char* const kRankNames[13] = {"Ace", "Two",  "Three", "Four",  "Five",  "Six", "Seven",
                                     "Eight", "Nine", "Ten", "Jack", "Queen", "King"};
@@ -198,21 +178,25 @@ Sheet compute()
     // A pair of rank k on two given reels: count(k)^2 of the 2^64 ways.
     auto pair = [&](int k) { return u128(sheet.rankCount[k]) * sheet.rankCount[k]; };
     u128 payingRedPairs = 0;
-    for (int k : kPayingPairRanks)
+    for (card::Rank k : payingRedPairRanks())
         payingRedPairs += pair(k);
 
-    for (const Row& row : kRows) {
+    // Each line of the pay table pays only draws that no line above it
+    // pays, and the counts follow that order.
+    for (const payout::Line& row : payout::kPaytable) {
         u128 count = 0;
-        for (int k : row.ranks) {
+        for (int k = 0; k < card::kRanks; ++k) {
+            if (!row.ranks.contains(card::Rank(k)))
+                continue;
             switch (row.where) {
-            case Where::FourReels:
+            case payout::Where::FourReels:
                 count += pair(k) * pair(k);
                 break;
-            case Where::RedPair:
+            case payout::Where::RedPair:
                 // Reels 1 and 4 must not complete four of a kind.
                 count += pair(k) * (kTwo64 - pair(k));
                 break;
-            case Where::BlackPair:
+            case payout::Where::BlackPair:
                 // Reels 2 and 3 must not hold a paying pair, which also
                 // rules out four of a kind.
                 count += pair(k) * (kTwo64 - payingRedPairs);

@@ -1,23 +1,22 @@
-// kolbrix-sounds OUTDIR: writes the game's two WAV files into OUTDIR.
+// kolbrix-sounds SPIN WIN: writes the game's spin sound to the file SPIN and
+// its win sound to the file WIN. The build names the two files.
 #include "synth.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kolbrix-sounds OUTDIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kolbrix-sounds SPIN.wav WIN.wav\n");
         return 2;
     }
-    const std::string dir = argv[1];
     const struct {
-        const char* name;
+        const char* path;
         synth::Signal (*make)();
-    } sounds[] = {{"Sonrotation.wav", synth::reelSpin}, {"Songain.wav", synth::winJingle}};
+    } sounds[] = {{argv[1], synth::reelSpin}, {argv[2], synth::winJingle}};
     for (const auto& sound : sounds) {
-        const std::string path = dir + "/" + sound.name;
-        if (!synth::writeFile(path, synth::toWav(sound.make()))) {
-            std::fprintf(stderr, "kolbrix-sounds: cannot write %s\n", path.c_str());
+        if (!synth::writeFile(sound.path, synth::toWav(sound.make()))) {
+            std::fprintf(stderr, "kolbrix-sounds: cannot write %s\n", sound.path);
             return 1;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/cardlibrary.h"
-#include "platform/manualclock.h"
+#include "manualclock.h"
 #include "platform/platform.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/manualclock.h"
+#include "manualclock.h"
 
 #include <algorithm>
 

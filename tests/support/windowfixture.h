@@ -2,7 +2,9 @@
 
 #include "fakeplatform.h"
 #include "main/formappli.h"
+#include "main/machine.h"
 #include "main/payout.h"
+#include "main/sounds.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,11 +1,10 @@
-#include "platform/platform.h"
+#include "app/systemplatform.h"
 
 #include "cards/svgcardlibrary.h"
+#include "platform/messagebox.h"
 #include "platform/sound.h"
 #include "platform/tickcount.h"
 #include "platform/timer.h"
-
-#include <QMessageBox>
 
 struct SystemPlatform::Impl {
     SvgCardLibrary cards;
@@ -31,8 +30,7 @@ CardLibrary& SystemPlatform::cards()
 
 void SystemPlatform::showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kolbrix"), text, QMessageBox::Ok, parent);
-    box.exec();
+    ShowMessage(parent, text);
 }
 
 void SystemPlatform::playSound(const QString& name)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <memory>
+
+// The real platform the program runs on: Qt's timers and message box, the
+// SVG card deck, the sound player and the monotonic clock. Only the
+// program's entry knows these concrete pieces.
+class SystemPlatform final : public Platform {
+public:
+    SystemPlatform();
+    ~SystemPlatform() override;
+    TimerEngine& timers() override;
+    CardLibrary& cards() override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    void playSound(const QString& name) override;
+    quint32 tickCount() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
