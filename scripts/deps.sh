@@ -6,12 +6,15 @@ set -euo pipefail
 build_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+  qt6-wayland libxcb1-dev
   kdegames-card-data-kf5 fonts-dejavu-core
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox icewm
   pulseaudio pulseaudio-utils sox dpkg-dev file valgrind
+  lintian appstream desktop-file-utils mmdebstrap
+  weston dbus at-spi2-core python3-pyatspi
 )
 
 want=("${build_pkgs[@]}")
