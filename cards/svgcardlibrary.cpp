@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -15,16 +19,20 @@
 #include <QTimer>
 
 #include <bitset>
+#include <functional>
 #include <future>
 #include <optional>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards")
+// Warnings are shown; the debug lines (when the deck is parsed, and how long
+// that took) on request: QT_LOGGING_RULES="kolbrix.cards.debug=true".
+Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards", QtInfoMsg)
 
 constexpr int kCardCount = 52;
-// The deck's card elements measure 72 x 112 units. cdtInit answers without
-// waiting for the parse, so the size is known here rather than measured.
+// The deck's cards have the proportions of 72 x 112 (its ace measures
+// 60.35 x 93.96 units, 0.642 wide per high). cdtInit answers without waiting
+// for the parse, so the size is known here rather than measured.
 constexpr int kNaturalWidth = 72;
 constexpr int kNaturalHeight = 112;
 // Enough for the whole deck on two screens of different density; past that
@@ -49,16 +57,48 @@ QString elementId(int card)
 
 // Runs on the worker thread. The renderer is handed to the thread that
 // paints, which is the only one to use it from then on.
-std::unique_ptr<QSvgRenderer> parseDeck(const std::optional<QByteArray>& svg, QThread* painter)
+std::unique_ptr<QSvgRenderer> parseDeck(std::optional<QByteArray> svg, QThread* painter)
 {
+    QElapsedTimer clock;
+    clock.start();
+    if (!svg) {
+        // The built-in deck, plain or gzip'd: loading it from memory lets
+        // the parser tell which.
+        QFile builtIn(QStringLiteral(":/cards/deck"));
+        svg = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    }
     auto deck = std::make_unique<QSvgRenderer>();
-    if (svg)
-        deck->load(*svg);
-    else
-        deck->load(QStringLiteral(":/cards/french.svgz"));
+    deck->load(*svg);
     deck->moveToThread(painter);
+    qCDebug(lcCards) << "Card deck parsed in" << clock.elapsed() << "ms";
     return deck;
 }
+
+// Calls `then` once, after the first paint of any widget of the program, so
+// that work begun there does not hold up the window's first frame.
+class AfterFirstPaint final : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> then)
+        : then_(std::move(then))
+    {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread())
+            app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Queued: the rest of the frame is painted and sent on first.
+            QTimer::singleShot(0, this, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 // Stands in for a face the deck lacks: still says which card it is.
 void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
@@ -111,14 +151,18 @@ struct SvgCardLibrary::Impl {
     QHash<FaceKey, QImage> faces;
     std::bitset<kCardCount> warned;
 
-    // The parse starts with the first call that needs the deck, not with
-    // the program: at start-up it would only compete with the window's first
-    // paint for the processor and memory.
+    // The parse starts once the program's first frame is painted, or with
+    // the first call that needs the deck if that comes sooner; not with the
+    // program, where it would only compete with the window's first paint for
+    // the processor and memory. The deck is then ready before the idle reels
+    // first need it, a second after start.
     void startParse()
     {
-        if (!parsing.valid() && !deck)
+        if (!parsing.valid() && !deck) {
+            qCDebug(lcCards) << "Parsing the card deck";
             parsing = std::async(std::launch::async, parseDeck, std::move(source),
                                  QThread::currentThread());
+        }
     }
 
     // The parsed deck, waiting for the worker on first use; null if the deck
@@ -202,6 +246,8 @@ struct SvgCardLibrary::Impl {
             }
         }
     }
+
+    AfterFirstPaint parseAfterFirstPaint{[this] { startParse(); }};
 };
 
 SvgCardLibrary::SvgCardLibrary()

@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
@@ -14,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -45,10 +53,20 @@ QImage region(const QImage& image, const QRect& logical)
     return part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The deck built into the program, read straight with QSvgRenderer.
+QSvgRenderer& builtInDeck()
+{
+    static QSvgRenderer deck([] {
+        QFile file(QStringLiteral(":/cards/deck"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    return deck;
+}
+
 // The deck element drawn straight with QSvgRenderer at `size` on white.
 QImage referenceFace(const QString& id, QSize size)
 {
-    static QSvgRenderer deck(QStringLiteral(":/cards/french.svgz"));
+    QSvgRenderer& deck = builtInDeck();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -98,8 +116,8 @@ bool isInk(QRgb p) { return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200; 
 bool isStrongRed(QRgb p) { return qRed(p) >= 160 && qGreen(p) <= 80 && qBlue(p) <= 80; }
 
 // The rank letter in the card's top left corner: in the suit's colour on
-// every card, courts included, whose pictures mix both colours (a queen's
-// rose reaches to just below it).
+// every card, courts included, whose pictures mix both colours (the jack of
+// spades' red sleeve reaches to just beside it).
 QImage cornerIndex(const QImage& face)
 {
     return face.copy(0, 0, face.width() * 12 / 100, face.height() * 20 / 100);
@@ -117,29 +135,61 @@ QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
     return region(surface.image(), place);
 }
 
-// Counts this library's warnings while alive.
-class WarningCounter {
+// While alive, counts what the card library logs: its warnings, and from its
+// debug lines each parse of the deck begun and ended. Other messages pass on.
+// The parse ends on the worker thread, hence the atomics.
+class CardsLog {
 public:
-    WarningCounter()
+    CardsLog()
     {
-        count_ = 0;
-        previous_ = qInstallMessageHandler(&WarningCounter::handle);
+        warnings_ = started_ = parsed_ = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("kolbrix.cards.debug=true"));
+        previous_ = qInstallMessageHandler(&CardsLog::handle);
     }
-    ~WarningCounter() { qInstallMessageHandler(previous_); }
-    int count() const { return count_; }
+    ~CardsLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    int warnings() const { return warnings_; }
+    int parsesStarted() const { return started_; }
+    int parsesEnded() const { return parsed_; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (type == QtWarningMsg && context.category
-            && std::strcmp(context.category, "kolbrix.cards") == 0)
-            ++count_;
-        else if (previous_)
-            previous_(type, context, text);
+        if (!context.category || std::strcmp(context.category, "kolbrix.cards") != 0) {
+            if (previous_)
+                previous_(type, context, text);
+        } else if (type == QtWarningMsg) {
+            ++warnings_;
+        } else if (text.startsWith(QLatin1String("Parsing the card deck"))) {
+            ++started_;
+        } else if (text.startsWith(QLatin1String("Card deck parsed"))) {
+            ++parsed_;
+        }
     }
-    static inline int count_ = 0;
+    static inline std::atomic<int> warnings_ = 0;
+    static inline std::atomic<int> started_ = 0;
+    static inline std::atomic<int> parsed_ = 0;
     static inline QtMessageHandler previous_ = nullptr;
 };
+
+// Runs the event loop until `done` or for at most `passes` passes.
+bool processEventsUntil(const std::function<bool()>& done, int passes = 1000)
+{
+    for (int i = 0; i < passes && !done(); ++i)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+// A window's first frame, painted off screen.
+void paintAWindow()
+{
+    QWidget window;
+    window.resize(kWindow);
+    window.grab();
+}
 
 // ---------------------------------------------------------------------------
 // Every face of the deck, one case per code.
@@ -304,18 +354,91 @@ TEST(CardLifecycle, NaturalSizeHasTheShapeOfTheDecksCards)
     SvgCardLibrary cards;
     int w = 0, h = 0;
     ASSERT_TRUE(cards.cdtInit(&w, &h));
-    const QRectF card = QSvgRenderer(QStringLiteral(":/cards/french.svgz")).boundsOnElement(QStringLiteral("1_club"));
+    const QRectF card = builtInDeck().boundsOnElement(QStringLiteral("1_club"));
     ASSERT_FALSE(card.isEmpty());
     EXPECT_NEAR(double(w) / h, card.width() / card.height(), 0.01);
 }
 
+TEST(CardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
+{
+    CardsLog log;
+    SvgCardLibrary cards;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.parsesStarted(), 0) << "parsed at start, beside the window's first paint";
+
+    paintAWindow();
+    EXPECT_EQ(log.parsesStarted(), 0) << "parsed within the first paint";
+    EXPECT_TRUE(processEventsUntil([&] { return log.parsesStarted() > 0; }))
+        << "not parsed after the first paint: the idle reels would wait for it";
+
+    // The parse is not begun twice: the first face waits for this one.
+    paintAlone(cards, 0);
+    EXPECT_EQ(log.parsesStarted(), 1);
+    EXPECT_EQ(log.parsesEnded(), 1);
+}
+
+// Closing the library, each way a parse can have been begun, while the parse
+// runs: the worker must be waited for, and nothing it hands over may be used
+// or left. Run in a child process, so that a crash, a hang (a watchdog ends
+// it) or a sanitizer report there fails this test alone.
+void closeWhileParsing()
+{
+    alarm(120);
+    struct Way {
+        const char* name;
+        std::function<void(SvgCardLibrary&)> begin;
+    };
+    const Way ways[] = {
+        {"cdtInit", [](SvgCardLibrary& cards) { cards.cdtInit(nullptr, nullptr); }},
+        {"cdtInit then cdtTerm", [](SvgCardLibrary& cards) {
+             cards.cdtInit(nullptr, nullptr);
+             cards.cdtTerm();
+         }},
+        {"the first paint", [](SvgCardLibrary&) { paintAWindow(); }},
+    };
+    CardsLog log;
+    bool clean = true;
+    for (const Way& way : ways) {
+        // The deck's parse takes far longer than the steps between its start
+        // and the close; should the close still miss it once, it has a second go.
+        bool closedDuringAParse = false;
+        for (int round = 0; round < 2 && !closedDuringAParse; ++round) {
+            const int started = log.parsesStarted(), ended = log.parsesEnded();
+            {
+                SvgCardLibrary cards;
+                way.begin(cards);
+                if (!processEventsUntil([&] { return log.parsesStarted() > started; })) {
+                    std::fprintf(stderr, "%s: no parse begun\n", way.name);
+                    std::_Exit(1);
+                }
+                closedDuringAParse = log.parsesEnded() == ended;
+            }
+            // Whatever the closed library left queued runs now.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (log.parsesEnded() != ended + 1) {
+                std::fprintf(stderr, "%s: closed without waiting for the parse\n", way.name);
+                clean = false;
+            }
+        }
+        if (!closedDuringAParse) {
+            std::fprintf(stderr, "%s: every parse ended before the close\n", way.name);
+            clean = false;
+        }
+    }
+    if (log.warnings() != 0) {
+        std::fprintf(stderr, "the card library warned %d times\n", log.warnings());
+        clean = false;
+    }
+    std::fprintf(stderr, clean ? "closed cleanly\n" : "not clean\n");
+    std::_Exit(clean ? 0 : 1);
+}
+
 TEST(CardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
 {
-    for (int i = 0; i < 3; ++i) {
-        SvgCardLibrary untouched;
-        SvgCardLibrary terminated;
-        terminated.cdtTerm();
-    }
+    // The child starts afresh rather than forking a process with threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(closeWhileParsing(), ::testing::ExitedWithCode(0), "closed cleanly");
 }
 
 // ---------------------------------------------------------------------------
@@ -389,18 +512,18 @@ bool isDeckGreen(QRgb p) { return qRed(p) == 0 && qGreen(p) == 0xc0 && qBlue(p) 
 
 TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
 {
-    WarningCounter warnings;
+    CardsLog log;
     SvgCardLibrary cards(kDeckWithOnlyTheAceOfClubs);
 
     EXPECT_TRUE(isDeckGreen(paintAlone(cards, 0).pixel(50, 75)));
-    EXPECT_EQ(warnings.count(), 0);
+    EXPECT_EQ(log.warnings(), 0);
 
     const QImage twoOfClubs = paintAlone(cards, 4);
     EXPECT_EQ(countPixels(twoOfClubs, isDeckGreen), 0);
     EXPECT_GT(countPixels(twoOfClubs, isInk), 200);
     EXPECT_EQ(countPixels(twoOfClubs, [](QRgb p) { return qAlpha(p) != 255; }), 0);
     paintAlone(cards, 4, QRect(0, 0, 50, 75));
-    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(log.warnings(), 1);
 
     // The placeholder still tells the cards apart, in the suit's colour.
     const QImage threeOfClubs = paintAlone(cards, 8);
@@ -408,12 +531,12 @@ TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
     EXPECT_NE(threeOfClubs, twoOfClubs);
     EXPECT_EQ(countPixels(threeOfClubs, isStrongRed), 0);
     EXPECT_GT(countPixels(threeOfHearts, isStrongRed), 50);
-    EXPECT_EQ(warnings.count(), 3);
+    EXPECT_EQ(log.warnings(), 3);
 }
 
 TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
 {
-    WarningCounter warnings;
+    CardsLog log;
     SvgCardLibrary cards(QByteArray("this is not a card deck"));
     for (int code = 0; code < 52; ++code) {
         QWidget parent;
@@ -421,7 +544,7 @@ TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
         ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, code, 0, kWhite));
         EXPECT_GT(countPixels(region(surface.image(), kPlace), isInk), 200) << "code " << code;
     }
-    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(log.warnings(), 1);
 }
 
 } // namespace
