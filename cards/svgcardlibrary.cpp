@@ -74,8 +74,9 @@ std::unique_ptr<QSvgRenderer> parseDeck(std::optional<QByteArray> svg, QThread* 
     return deck;
 }
 
-// Calls `then` once, after the first paint of any widget of the program, so
-// that work begun there does not hold up the window's first frame.
+// Calls `then` once, after the first paint of any widget that follows its
+// making (in the game, the window's first frame), so that work begun there
+// does not hold up that frame.
 class AfterFirstPaint final : public QObject {
 public:
     explicit AfterFirstPaint(std::function<void()> then)
@@ -199,7 +200,10 @@ struct SvgCardLibrary::Impl {
             }
             paintPlaceholder(p, card, bounds);
         }
-        return image;
+        p.end();
+        // The image painted on keeps its paint engine, whose buffers grow to
+        // the deck's largest path; a copy of the picture alone is what stays.
+        return image.copy();
     }
 
     QImage face(int card, QSize size, qreal devicePixelRatio, quint32 background)

@@ -383,7 +383,7 @@ TEST(CardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
 // it) or a sanitizer report there fails this test alone.
 void closeWhileParsing()
 {
-    alarm(120);
+    alarm(60);
     struct Way {
         const char* name;
         std::function<void(SvgCardLibrary&)> begin;
