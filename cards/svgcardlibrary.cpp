@@ -74,9 +74,9 @@ std::unique_ptr<QSvgRenderer> parseDeck(std::optional<QByteArray> svg, QThread* 
     return deck;
 }
 
-// Calls `then` once, after the first paint of any widget that follows its
-// making (in the game, the window's first frame), so that work begun there
-// does not hold up that frame.
+// Calls `then` once, a moment after the first paint of any widget that
+// follows its making (in the game, the window's first frame), so that work
+// begun there does not hold up that frame on its way to the screen.
 class AfterFirstPaint final : public QObject {
 public:
     explicit AfterFirstPaint(std::function<void()> then)
@@ -91,13 +91,14 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             QCoreApplication::instance()->removeEventFilter(this);
-            // Queued: the rest of the frame is painted and sent on first.
-            QTimer::singleShot(0, this, then_);
+            QTimer::singleShot(kMomentMs, this, then_);
         }
         return false;
     }
 
 private:
+    // Time for the rest of the frame to be painted, sent and shown.
+    static constexpr int kMomentMs = 100;
     std::function<void()> then_;
 };
 
@@ -152,11 +153,11 @@ struct SvgCardLibrary::Impl {
     QHash<FaceKey, QImage> faces;
     std::bitset<kCardCount> warned;
 
-    // The parse starts once the program's first frame is painted, or with
-    // the first call that needs the deck if that comes sooner; not with the
-    // program, where it would only compete with the window's first paint for
-    // the processor and memory. The deck is then ready before the idle reels
-    // first need it, a second after start.
+    // The parse starts just after the program's first frame is shown, or
+    // with the first call that needs the deck if that comes sooner; not with
+    // the program, where it would only compete with the window's first paint
+    // for the processor and memory. The deck is then ready before the idle
+    // reels first need it, a second after start.
     void startParse()
     {
         if (!parsing.valid() && !deck) {

@@ -7,8 +7,8 @@
 class QByteArray;
 
 // Card faces from the Paris-pattern SVG deck built into the program. The
-// deck is parsed on a worker thread once the program's first frame is
-// painted (or from the first call that needs it, if sooner), not at start-up;
+// deck is parsed on a worker thread just after the program's first frame is
+// shown (or from the first call that needs it, if sooner), not at start-up;
 // each face is rendered once per size in device pixels and then only
 // blitted, and the rest of the deck is rendered ahead at that size.
 class SvgCardLibrary final : public CardLibrary {

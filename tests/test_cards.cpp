@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -174,14 +175,6 @@ private:
     static inline std::atomic<int> parsed_ = 0;
     static inline QtMessageHandler previous_ = nullptr;
 };
-
-// Runs the event loop until `done` or for at most `passes` passes.
-bool processEventsUntil(const std::function<bool()>& done, int passes = 1000)
-{
-    for (int i = 0; i < passes && !done(); ++i)
-        QCoreApplication::processEvents();
-    return done();
-}
 
 // A window's first frame, painted off screen.
 void paintAWindow()
@@ -368,7 +361,7 @@ TEST(CardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
 
     paintAWindow();
     EXPECT_EQ(log.parsesStarted(), 0) << "parsed within the first paint";
-    EXPECT_TRUE(processEventsUntil([&] { return log.parsesStarted() > 0; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.parsesStarted() > 0; }))
         << "not parsed after the first paint: the idle reels would wait for it";
 
     // The parse is not begun twice: the first face waits for this one.
@@ -407,7 +400,7 @@ void closeWhileParsing()
             {
                 SvgCardLibrary cards;
                 way.begin(cards);
-                if (!processEventsUntil([&] { return log.parsesStarted() > started; })) {
+                if (!QTest::qWaitFor([&] { return log.parsesStarted() > started; })) {
                     std::fprintf(stderr, "%s: no parse begun\n", way.name);
                     std::_Exit(1);
                 }
