@@ -60,6 +60,45 @@ double secondsSince(Clock::time_point begin)
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+// Argument: device pixel ratio.
+void BM_PaintFrameFromCache(benchmark::State& state)
+{
+    QWidget parent;
+    DenseSurface surface(&parent, kWindow, qreal(state.range(0)));
+    SvgCardLibrary cards;
+    paintFrame(cards, surface); // waits for the parse and fills the cache
+    for (auto _ : state) {
+        paintFrame(cards, surface);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_PaintFrameFromCache)->Arg(1)->Arg(2);
+
+// The floor: four ready images drawn with one painter, no lookup, no card.
+void BM_BlitFrame(benchmark::State& state)
+{
+    const int dpr = int(state.range(0));
+    QImage target(kWindow * dpr, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(dpr);
+    target.fill(Qt::transparent);
+    QImage faces[4];
+    for (int i = 0; i < 4; ++i) {
+        faces[i] = QImage(QSize(kCardWidth, kCardHeight) * dpr, QImage::Format_ARGB32_Premultiplied);
+        faces[i].setDevicePixelRatio(dpr);
+        faces[i].fill(QColor::fromHsv(i * 90, 200, 200));
+    }
+    for (auto _ : state) {
+        QPainter p(&target);
+        for (int i = 0; i < 4; ++i)
+            p.drawImage(QPoint(kCardXs[i], kCardY), faces[i]);
+        p.end();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_BlitFrame)->Arg(1)->Arg(2);
+
 // The built-in deck (no file), or one read from a file.
 struct Deck {
     std::string name;
@@ -129,45 +168,6 @@ std::vector<Deck> decksToMeasure(int& argc, char** argv)
     argv[argc] = nullptr;
     return decks;
 }
-
-// Argument: device pixel ratio.
-void BM_PaintFrameFromCache(benchmark::State& state)
-{
-    QWidget parent;
-    DenseSurface surface(&parent, kWindow, qreal(state.range(0)));
-    SvgCardLibrary cards;
-    paintFrame(cards, surface); // waits for the parse and fills the cache
-    for (auto _ : state) {
-        paintFrame(cards, surface);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 4);
-}
-BENCHMARK(BM_PaintFrameFromCache)->Arg(1)->Arg(2);
-
-// The floor: four ready images drawn with one painter, no lookup, no card.
-void BM_BlitFrame(benchmark::State& state)
-{
-    const int dpr = int(state.range(0));
-    QImage target(kWindow * dpr, QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(dpr);
-    target.fill(Qt::transparent);
-    QImage faces[4];
-    for (int i = 0; i < 4; ++i) {
-        faces[i] = QImage(QSize(kCardWidth, kCardHeight) * dpr, QImage::Format_ARGB32_Premultiplied);
-        faces[i].setDevicePixelRatio(dpr);
-        faces[i].fill(QColor::fromHsv(i * 90, 200, 200));
-    }
-    for (auto _ : state) {
-        QPainter p(&target);
-        for (int i = 0; i < 4; ++i)
-            p.drawImage(QPoint(kCardXs[i], kCardY), faces[i]);
-        p.end();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 4);
-}
-BENCHMARK(BM_BlitFrame)->Arg(1)->Arg(2);
 
 } // namespace
 
