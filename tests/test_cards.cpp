@@ -22,13 +22,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -137,13 +140,14 @@ QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
 }
 
 // While alive, counts what the card library logs: its warnings, and from its
-// debug lines each parse of the deck begun and ended. Other messages pass on.
-// The parse ends on the worker thread, hence the atomics.
+// debug lines each parse of the deck begun and ended and each time the whole
+// deck was made at a size. Other messages pass on. The worker logs too, hence
+// the atomics, and a wait for what it logs that needs no event loop.
 class CardsLog {
 public:
     CardsLog()
     {
-        warnings_ = started_ = parsed_ = 0;
+        warnings_ = started_ = parsed_ = made_ = 0;
         QLoggingCategory::setFilterRules(QStringLiteral("kolbrix.cards.debug=true"));
         previous_ = qInstallMessageHandler(&CardsLog::handle);
     }
@@ -155,6 +159,14 @@ public:
     int warnings() const { return warnings_; }
     int parsesStarted() const { return started_; }
     int parsesEnded() const { return parsed_; }
+    int decksMade() const { return made_; }
+
+    // Blocks until `done`, re-checked after each message, or the timeout.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        std::unique_lock lock(mutex_);
+        return logged_.wait_for(lock, std::chrono::seconds(30), done);
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -168,11 +180,21 @@ private:
             ++started_;
         } else if (text.startsWith(QLatin1String("Card deck parsed"))) {
             ++parsed_;
+        } else if (text.startsWith(QLatin1String("Card deck made"))) {
+            ++made_;
         }
+        {
+            // Taken and let go, so that a waiter cannot miss the change.
+            const std::lock_guard lock(mutex_);
+        }
+        logged_.notify_all();
     }
     static inline std::atomic<int> warnings_ = 0;
     static inline std::atomic<int> started_ = 0;
     static inline std::atomic<int> parsed_ = 0;
+    static inline std::atomic<int> made_ = 0;
+    static inline std::mutex mutex_;
+    static inline std::condition_variable logged_;
     static inline QtMessageHandler previous_ = nullptr;
 };
 
@@ -267,6 +289,19 @@ TEST(CardFaces, CodeIsRankTimesFourPlusSuit)
         EXPECT_LE(maxChannelDifference(face, referenceFace(QString::fromLatin1(c.element), kPlace.size())), 2)
             << "code " << c.code << " should show " << c.element;
     }
+}
+
+TEST(CardFaces, TheRestOfTheDeckIsMadeAheadOffThePaintingThread)
+{
+    // This thread's event loop does not run here: the worker alone makes the
+    // other 51 faces, so no paint or spin ever waits for them.
+    CardsLog log;
+    SvgCardLibrary cards;
+    paintAlone(cards, 38);
+    EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 1; }));
+    // At a second size, the whole deck again.
+    paintAlone(cards, 38, QRect(0, 0, 50, 75));
+    EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 2; }));
 }
 
 TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
