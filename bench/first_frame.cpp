@@ -141,8 +141,12 @@ public:
                 const XRectangle& r = reinterpret_cast<XDamageNotifyEvent&>(ev).area;
                 if (cover.add(r.x, r.y, r.width, r.height)) {
                     pump_.roundTripStarts();
-                    if (hasContent(dpy_, cover.rect()))
+                    if (hasContent(dpy_, cover.rect())) {
                         s.frameMs = ms(at - start);
+                        if (const char* dir = picturesFolder())
+                            savePicture(dpy_, DefaultRootWindow(dpy_), cover.rect(),
+                                        std::string(dir) + "/first-" + prog.name + ".ppm");
+                    }
                     else
                         cover.reset(cover.rect());
                 }
@@ -176,10 +180,7 @@ private:
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(dpy_, win, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
-        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        const int x1 = std::min(x + width, DisplayWidth(dpy_, DefaultScreen(dpy_)));
-        const int y1 = std::min(y + height, DisplayHeight(dpy_, DefaultScreen(dpy_)));
-        return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+        return onScreen(dpy_, {x, y, width, height});
     }
     void drain()
     {
@@ -189,15 +190,6 @@ private:
             XNextEvent(dpy_, &ev);
     }
 };
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    const size_t rank = size_t(std::ceil(q * double(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
 
 int usage(const char* self)
 {

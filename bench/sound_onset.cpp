@@ -509,26 +509,32 @@ int find(int, char** argv)
         // The clock is good to a millisecond or two: look a little before.
         const long long lo = index(from - 50 * kMsNs);
         const long long hi = std::min<long long>(index(to), (long long)m.size() - (long long)len);
+        // The earliest place that matches as well as the best: a sound of
+        // like clicks matches at each, but its start comes first; a tone
+        // matches a period early almost as well, but not as well.
+        std::vector<std::pair<long long, double>> scores;
         double best = 0;
-        long long at = -1;
+        const float lead = 0.25f * std::fabs(len ? tp.t[0] : 0.0f);
         for (long long i = lo; len > 0 && i < hi; ++i) {
+            const float* x = &m[size_t(i)];
+            if (std::fabs(x[0]) < lead)
+                continue;
             const double e = energy[size_t(i) + len] - energy[size_t(i)];
             if (e < 1e-9)
                 continue;
             double dot = 0;
-            const float* x = &m[size_t(i)];
             for (size_t k = 0; k < len; ++k)
                 dot += double(tp.t[k]) * x[k];
             const double ncc = dot / (tp.norm * std::sqrt(e));
-            if (ncc > best) {
-                best = ncc;
-                at = i;
-            }
-            // The first match, at its best within 5 ms: the sound may
-            // repeat itself further on.
-            if (best >= kMatch && i > at + rate / 200)
-                break;
+            scores.emplace_back(i, ncc);
+            best = std::max(best, ncc);
         }
+        long long at = -1;
+        for (auto [i, ncc] : scores)
+            if (ncc >= best - 0.002) {
+                at = i;
+                break;
+            }
         const int64_t roughly = t0 + at * 1000000000LL / rate;
         if (at >= 0 && best >= kMatch)
             std::printf("onset %s %lld %.3f\n", label.c_str(),

@@ -11,8 +11,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -34,6 +36,16 @@ inline void sleepUntil(int64_t ns)
 }
 
 inline double ms(int64_t ns) { return double(ns) / 1e6; }
+
+// Nearest rank.
+inline double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const size_t rank = size_t(std::ceil(q * double(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -114,6 +126,41 @@ private:
     Display* dpy_;
     int64_t readAt_ = 0;
 };
+
+// The part of a rectangle of the root window that is on the screen.
+inline Rect onScreen(Display* dpy, const Rect& r)
+{
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, DisplayWidth(dpy, DefaultScreen(dpy)));
+    const int y1 = std::min(r.y + r.h, DisplayHeight(dpy, DefaultScreen(dpy)));
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+// Writes what a rectangle of a drawable shows to a PPM file: with
+// KOLBRIX_BENCH_SHOTS=DIR the tools keep pictures of what they timed, to
+// check by eye that they time what they say.
+inline void savePicture(Display* dpy, Drawable d, const Rect& r, const std::string& path)
+{
+    XImage* img = XGetImage(dpy, d, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
+    if (!img) {
+        std::fprintf(stderr, "no picture for %s (%d,%d %dx%d)\n", path.c_str(), r.x, r.y, r.w, r.h);
+        return;
+    }
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", r.w, r.h);
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8),
+                                              (unsigned char)p};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        std::fclose(f);
+    }
+    XDestroyImage(img);
+}
+
+inline const char* picturesFolder() { return std::getenv("KOLBRIX_BENCH_SHOTS"); }
 
 inline std::string windowName(Display* dpy, Window w)
 {
