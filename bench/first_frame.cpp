@@ -10,7 +10,7 @@
 //
 // Prints one line per run and a summary per program:
 //   run NAME I frame_ms F map_ms M
-//   rss NAME I rss_kib K hwm_kib H
+//   rss NAME I rss_kib K hwm_kib H anon_kib A   (A: anonymous, the program's own)
 //   result NAME.frame.median ... (and .min, .max, .mean, rss.median)
 // Needs an X server without a window manager (one is started for it by
 // bench/report.sh), so that the program's window is a child of the root.
@@ -39,17 +39,17 @@ constexpr int64_t kMsNs = 1'000'000;
 struct Program {
     std::string name;
     std::vector<char*> argv; // null-terminated
-    std::vector<double> frameMs, mapMs, rssKib;
+    std::vector<double> frameMs, mapMs, rssKib, anonKib;
 };
 
 struct Sample {
     double frameMs = NAN, mapMs = NAN;
-    long rssKib = -1, hwmKib = -1;
+    long rssKib = -1, hwmKib = -1, anonKib = -1;
 };
 
-long statusField(pid_t pid, const char* field)
+long procField(pid_t pid, const char* file, const char* field)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
     const size_t n = std::strlen(field);
     while (std::getline(in, line))
@@ -156,8 +156,10 @@ public:
             std::fprintf(stderr, "%s: no whole frame within 20 s\n", prog.name.c_str());
         if (rssAtMs > 0) {
             sleepUntil(start + rssAtMs * kMsNs);
-            s.rssKib = statusField(pid, "VmRSS:");
-            s.hwmKib = statusField(pid, "VmHWM:");
+            s.rssKib = procField(pid, "status", "VmRSS:");
+            s.hwmKib = procField(pid, "status", "VmHWM:");
+            // What is the program's own (heap, images) rather than libraries.
+            s.anonKib = procField(pid, "smaps_rollup", "Anonymous:");
         }
         kill(pid, SIGKILL);
         int status;
@@ -254,10 +256,12 @@ int main(int argc, char** argv)
     for (int run = 0; run < rssRuns; ++run)
         for (Program& p : programs) {
             const Sample s = watcher.measure(p, rssAt);
-            std::printf("rss %s %d rss_kib %ld hwm_kib %ld frame_ms %.2f\n", p.name.c_str(),
-                        run + 1, s.rssKib, s.hwmKib, s.frameMs);
-            if (s.rssKib > 0)
+            std::printf("rss %s %d rss_kib %ld hwm_kib %ld anon_kib %ld frame_ms %.2f\n",
+                        p.name.c_str(), run + 1, s.rssKib, s.hwmKib, s.anonKib, s.frameMs);
+            if (s.rssKib > 0) {
                 p.rssKib.push_back(double(s.rssKib));
+                p.anonKib.push_back(double(s.anonKib));
+            }
         }
     for (const Program& p : programs) {
         const char* n = p.name.c_str();
@@ -270,6 +274,7 @@ int main(int argc, char** argv)
         std::printf("result %s.frame.max %.2f\n", n, f.empty() ? NAN : *std::max_element(f.begin(), f.end()));
         std::printf("result %s.map.median %.2f\n", n, quantile(p.mapMs, 0.5));
         std::printf("result %s.rss.median %.0f\n", n, quantile(p.rssKib, 0.5));
+        std::printf("result %s.anon.median %.0f\n", n, quantile(p.anonKib, 0.5));
     }
     XCloseDisplay(dpy);
     return 0;

@@ -275,11 +275,12 @@ echo
 echo "3. Start-up to the first frame at the X server, and memory ($bin/first_frame)"
 echo "   exec to the window's first whole frame reported by DAMAGE; 20 runs each, taken in"
 echo "   turn; resident memory (VmRSS) 3 s after exec, median of 5 runs."
-printf "   %-32s %8s %8s %8s %8s %8s %10s\n" program "median" mean min max "to map" "RSS KiB"
+printf "   %-24s %8s %8s %8s %8s %8s %10s %10s\n" "ms / KiB" "median" mean min max "to map" "RSS" "anonymous"
 for p in kolbrix label; do
-  printf "   %-32s %8s %8s %8s %8s %8s %10s\n" "$([ $p = label ] && echo 'minimal_window --label' || echo kolbrix)" \
+  printf "   %-24s %8s %8s %8s %8s %8s %10s %10s\n" "$([ $p = label ] && echo 'minimal_window --label' || echo kolbrix)" \
     "$(result "$S" $p.frame.median)" "$(result "$S" $p.frame.mean)" "$(result "$S" $p.frame.min)" \
-    "$(result "$S" $p.frame.max)" "$(result "$S" $p.map.median)" "$(result "$S" $p.rss.median)"
+    "$(result "$S" $p.frame.max)" "$(result "$S" $p.map.median)" "$(result "$S" $p.rss.median)" \
+    "$(result "$S" $p.anon.median)"
 done
 read -r ki_mean ki_cpu < <(inside kolbrix) || true
 read -r li_mean li_cpu < <(inside label) || true
