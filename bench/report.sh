@@ -109,7 +109,7 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- 1. Start-up and memory at the X server ----------------------------------
 echo "Measuring start-up at the X server ..." >&2
-"${measure[@]}" "$bin/first_frame" --runs 20 --warmup 2 --rss-runs 5 --rss-at 3000 \
+timeout 600 "${measure[@]}" "$bin/first_frame" --runs 20 --warmup 2 --rss-runs 5 --rss-at 3000 \
   -- label "$bin/minimal_window" --label -- kolbrix "$bin/kolbrix" \
   >"$work/startup.txt" 2>"$work/startup.err" || { cat "$work/startup.err" >&2; exit 1; }
 echo "Measuring start-up from inside (hyperfine) ..." >&2
@@ -148,14 +148,14 @@ if [ -z "$wid" ]; then
 fi
 sleep 3 # start-up, the deck and the first idle paints are not idling
 idle=$(cpu_percent "$game" 10)
-"${measure[@]}" "$bin/screen_frames" --pulls 20 --wins 3 --max-pulls 40 \
+timeout 300 "${measure[@]}" "$bin/screen_frames" --pulls 20 --wins 3 --max-pulls 40 \
   >"$work/frames.txt" 2>"$work/frames.err" || { cat "$work/frames.err" >&2; exit 1; }
 sleep 1
 rest=$(cpu_percent "$game" 10)
 kill "$game" "$recorder"
 wait "$recorder" || true
 echo "Playing the spin sound from a connected client (the floor) ..." >&2
-"${measure[@]}" "$bin/sound_onset" record "$work/floor" --floor "$spin_wav" --plays 8 --gap-ms 2200 \
+timeout 120 "${measure[@]}" "$bin/sound_onset" record "$work/floor" --floor "$spin_wav" --plays 8 --gap-ms 2200 \
   >"$work/floor.log" 2>&1 || { cat "$work/floor.log" >&2; exit 1; }
 
 # Where each sound starts: the spin sound within a second of each release,
