@@ -222,6 +222,9 @@ echo
 echo "Kolbrix benchmark report  $(date -u '+%Y-%m-%d %H:%M UTC')  revision $rev"
 echo "Machine: $(nproc) x $cpu_model"
 echo "Load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if awk -v l="${load_before%% *}" -v n="$(nproc)" 'BEGIN { exit !(l > n / 2) }'; then
+  echo "WARNING: the machine was busy; timings below weigh its load, not only the program."
+fi
 echo "Display: Xvfb $DISPLAY, no window manager; sound: PulseAudio, one null sink; build: $build (Release)"
 echo
 echo "Where the player is                     player's figure          floor            aim          verdict"
