@@ -6,6 +6,7 @@ player's actions with the checks that each one took effect."""
 import os
 import subprocess
 import tempfile
+import threading
 import time
 
 from xkit import Game, Timeout, dark, exactly, near, read_ppm, wait_for
@@ -62,21 +63,31 @@ class Kolbrix(Game):
     def wait_window(self, timeout=10.0):
         super().wait_window(timeout)
         # Mapped is not yet painted: wait for the table picture.
-        wait_for("the table to be painted", lambda: TABLE_GREEN(self.client().pixel(30, 250)),
-                 timeout)
+        wait_for("the table to be painted", lambda: TABLE_GREEN(self.point((30, 250))), timeout)
         return self.wid
+
+    # Each look takes a picture of the whole window (`shot`) or, without one,
+    # grabs only what it looks at.
+
+    def area(self, rect, shot=None):
+        return shot.crop(*rect) if shot else self.client(rect)
+
+    def point(self, at, shot=None):
+        return shot.pixel(*at) if shot else self.client((at[0], at[1], 1, 1)).pixel(0, 0)
 
     def reel(self, n, shot=None):
         x, y = REELS[n]
-        return (shot or self.client()).crop(x, y, CARD_W, CARD_H)
+        return self.area((x, y, CARD_W, CARD_H), shot)
+
+    def reel_strip(self, shot=None):
+        return self.area(REEL_STRIP, shot)
 
     def credit_box(self, shot=None):
-        return (shot or self.client()).crop(*CREDIT_BOX)
+        return self.area(CREDIT_BOX, shot)
 
     def knob(self, shot=None):
         """'up', 'down' or None from where the lever's red knob is."""
-        shot = shot or self.client()
-        up, down = KNOB_RED(shot.pixel(*KNOB_UP)), KNOB_RED(shot.pixel(*KNOB_DOWN))
+        up, down = KNOB_RED(self.point(KNOB_UP, shot)), KNOB_RED(self.point(KNOB_DOWN, shot))
         if up and not down:
             return "up"
         if down and not up:
@@ -85,11 +96,11 @@ class Kolbrix(Game):
 
     def rejouer_shown(self, shot=None):
         # The button lies on bare table when hidden.
-        return (shot or self.client()).crop(*REJOUER).share(TABLE_GREEN) < 0.2
+        return self.area(REJOUER, shot).share(TABLE_GREEN) < 0.2
 
     def panel_shown(self, shot=None):
-        shot = shot or self.client()
-        return PANEL_GREY(shot.pixel(210, 200)) and RULES_YELLOW(shot.pixel(220, 50))
+        return PANEL_GREY(self.point((210, 200), shot)) and \
+            RULES_YELLOW(self.point((220, 50), shot))
 
     # -- actions
 
@@ -115,23 +126,44 @@ class Kolbrix(Game):
         its time is up and the reels have not changed for `quiet` seconds.
         Returns each new picture of the four reels with its time since the
         release, and whether it stopped early because a message box opened
-        (the box hides part of the reels)."""
-        seen = [(time.monotonic() - released, self.client().crop(*REEL_STRIP))]
-        since = time.monotonic()
-        deadline = since + timeout
-        while True:
-            if self.other_windows():
-                return seen, True
-            now = time.monotonic()
-            strip = self.client().crop(*REEL_STRIP)
-            if strip != seen[-1][1]:
-                seen.append((now - released, strip))
-                since = now
-            elif now >= released + SPIN_SECONDS and now - since >= quiet:
-                return seen, False
-            if now > deadline:
-                raise Timeout("the reels never came to rest")
-            time.sleep(0.01)
+        (the box hides part of the reels).
+
+        Looking for a message box takes a few programs' time, so it is done
+        beside the watch of the reels rather than between two looks at
+        them: on a busy machine the reels would otherwise move on by more
+        than one frame between looks."""
+        message, done = threading.Event(), threading.Event()
+
+        def watch_windows():
+            while not done.is_set():
+                if self.other_windows():
+                    message.set()
+                    return
+                done.wait(0.02)
+        watcher = threading.Thread(target=watch_windows, daemon=True)
+        watcher.start()
+        try:
+            seen = [(time.monotonic() - released, self.reel_strip())]
+            since = time.monotonic()
+            deadline = since + timeout
+            while True:
+                if message.is_set():
+                    return seen, True
+                now = time.monotonic()
+                strip = self.reel_strip()
+                if strip != seen[-1][1]:
+                    seen.append((now - released, strip))
+                    since = now
+                elif now >= released + SPIN_SECONDS and now - since >= quiet:
+                    break
+                if now > deadline:
+                    raise Timeout("the reels never came to rest")
+                time.sleep(0.01)
+        finally:
+            done.set()
+            watcher.join()
+        # A message may have opened since the watcher last looked.
+        return seen, message.is_set() or bool(self.other_windows())
 
 
 def reel_of(strip, n):

@@ -98,7 +98,7 @@ def first_display(desk):
     assert painted >= 0.95, "idle frame after %.2f s, before its 1 s timer" % painted
     shot = game.client()
     suite.note("idle frame", shot)
-    faces.expect(shot.crop(*board.REEL_STRIP), {n: board.IDLE_CARDS[n] for n in (0, 3)},
+    faces.expect(game.reel_strip(shot), {n: board.IDLE_CARDS[n] for n in (0, 3)},
                  "before Ok")
     for n in (1, 2):
         assert game.reel(n, shot).count(WHITE) == 0, "reel %d shows" % (n + 1)
@@ -116,7 +116,7 @@ def first_display(desk):
     assert all(board.is_card_face(game.reel(n, shot)) for n in range(4)), \
         "not four cards once the panel is gone"
     # Ace of clubs, Two of diamonds, Three of hearts, Four of spades.
-    faces.expect(shot.crop(*board.REEL_STRIP), dict(enumerate(board.IDLE_CARDS)), "after Ok")
+    faces.expect(game.reel_strip(shot), dict(enumerate(board.IDLE_CARDS)), "after Ok")
     assert shot.crop(*board.CREDIT_BOX).count(dark()) > 20, "no credit after Ok"
     assert not game.rejouer_shown(shot)
 

@@ -28,7 +28,8 @@ def check_spin(seen):
                 raise AssertionError("reel %d at %.2f s is no card" % (n + 1, t))
     reel1 = [reel_of(strip, 0) for _, strip in seen]
     distinct = len(set(reel1))
-    assert distinct >= 6, "reel 1 showed %d pictures in a spin of twelve frames" % distinct
+    assert distinct >= 6, "reel 1 showed %d pictures in a spin of twelve frames (%s)" % (
+        distinct, "changes at " + " ".join("%.2f" % t for t, _ in seen))
 
     def at(moment):
         return [reel_of(strip, 0) for t, strip in seen if t <= moment][-1]
@@ -82,7 +83,7 @@ def pull_and_release(desk):
     game.press_ok()
     assert read.credit(game.credit_box()) == 10
     wait_for("the idle frame", lambda: all(board.is_card_face(game.reel(n)) for n in range(4)))
-    faces.expect(game.client().crop(*board.REEL_STRIP), dict(enumerate(board.IDLE_CARDS)),
+    faces.expect(game.reel_strip(), dict(enumerate(board.IDLE_CARDS)),
                  "before the first pull")
 
     # Held: the lever is down, nothing is taken yet, and it stays down when

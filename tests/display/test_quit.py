@@ -38,10 +38,10 @@ def quits(how, mid_spin):
         game.press_ok()
         if mid_spin:
             wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)))
-            before = game.client().crop(*board.REEL_STRIP)
+            before = game.reel_strip()
             released = game.pull()
             wait_for("the reels to turn",
-                     lambda: game.client().crop(*board.REEL_STRIP) != before, 1.0)
+                     lambda: game.reel_strip() != before, 1.0)
             assert time.monotonic() - released < 1.2, "too late to quit mid-spin"
         acted = time.monotonic()
         how(desk, game)

@@ -483,9 +483,14 @@ class Game:
 
     # -- pictures in client coordinates
 
-    def client(self):
+    def client(self, rect=None):
+        """What the window shows, or only a rectangle (x, y, w, h) of it:
+        a small grab is much quicker than a whole one on a busy machine."""
         x, y = self.origin
-        return self.desk.x.grab(x, y, self.WIDTH, self.HEIGHT)
+        if rect is None:
+            return self.desk.x.grab(x, y, self.WIDTH, self.HEIGHT)
+        rx, ry, w, h = rect
+        return self.desk.x.grab(x + rx, y + ry, w, h)
 
     def screen_point(self, x, y):
         return self.origin[0] + x, self.origin[1] + y
