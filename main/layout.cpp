@@ -5,6 +5,7 @@
 #include "main/rules.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
+#include "resources/art/palette.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -23,9 +24,9 @@ namespace {
 constexpr QSize kClientSize(810, 512);
 
 // Colours the window takes from the classic desktop scheme.
-const QColor kPanelGrey(105, 105, 105); // 3-D dark shadow
-const QColor kTextBoxWhite(255, 255, 255);
-const QColor kRulesYellow(255, 255, 204);
+using art::kPanelGrey;
+using art::kRulesYellow;
+constexpr QColor kTextBoxWhite = art::kWhite;
 
 // The texts are set in one face and size everywhere, so the rules fit their
 // box whatever the desktop's own font is; the two big labels are 32 px.

@@ -3,6 +3,7 @@
 
 #include "main/rules.h"
 #include "platform/surface.h"
+#include "resources/art/palette.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -70,9 +71,9 @@ TEST_F(Layout, TextsAndColours)
     EXPECT_EQ(form->LbInfo->text(), RulesText());
 
     const QImage shot = form->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(620, 36), QColor(255, 255, 255)) << "credit box is white";
-    EXPECT_EQ(shot.pixelColor(210 + 2, 38 + 300 + 70), QColor(105, 105, 105)) << "panel is dark grey";
-    EXPECT_EQ(shot.pixelColor(208 + 300, 38 + 340), QColor(255, 255, 204)) << "rules box is pale yellow";
+    EXPECT_EQ(shot.pixelColor(620, 36), art::kWhite) << "credit box is white";
+    EXPECT_EQ(shot.pixelColor(210 + 2, 38 + 300 + 70), art::kPanelGrey) << "panel is dark grey";
+    EXPECT_EQ(shot.pixelColor(208 + 300, 38 + 340), art::kRulesYellow) << "rules box is pale yellow";
 }
 
 TEST_F(Layout, RulesTextIsExactAndFitsItsBox)
@@ -136,13 +137,13 @@ TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
 TEST_F(Layout, DisabledPicturesLookTheSameAsEnabledOnes)
 {
     QPixmap pm(90, 20);
-    pm.fill(QColor(136, 0, 21));
+    pm.fill(art::kKnobRed);
     form->ImgLev0->setPicture(pm);
     const QImage disabled = form->ImgLev0->grab().toImage();
     form->ImgLev0->setEnabled(true);
     const QImage enabled = form->ImgLev0->grab().toImage();
     EXPECT_EQ(disabled, enabled);
-    EXPECT_EQ(disabled.pixelColor(10, 10), QColor(136, 0, 21));
+    EXPECT_EQ(disabled.pixelColor(10, 10), art::kKnobRed);
 }
 
 TEST_F(Layout, LeverIsInertBeforeOk)
