@@ -12,19 +12,26 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
     for (const char* gain : {"50", "45", "40", "35", "30", "25", "15", "10", "5"}) {
         SCOPED_TRACE(gain);
         form = std::make_unique<TFormAppli>(platform);
-        platform.messages.clear();
-        platform.sounds.clear();
+        platform.events.clear();
         start();
         const quint32 seed = seedPaying(QString::fromLatin1(gain));
         seedDraws(seed);
-        QString shownDuringMessage;
-        platform.whileMessageOpen = [&](const QString&) { shownDuringMessage = credit(); };
+        // The credit as the player reads it while the message is open, and
+        // once it is closed, in the log with what was heard and shown.
+        platform.whileMessageOpen = [&](const QString&) { platform.note("credit " + credit()); };
         pull();
         platform.clock.advance(kSpin);
-        EXPECT_EQ(platform.messages, QStringList {payout::winMessage(gain)});
-        EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kWin}));
-        EXPECT_EQ(shownDuringMessage, "9") << "the credit changes once the message is closed";
-        EXPECT_EQ(credit(), QString::number(9 + QString::fromLatin1(gain).toInt()));
+        platform.note("credit " + credit());
+        // The win sound plays as the message opens, and the gain goes on
+        // once it is closed.
+        const QStringList heardAndSeen = {
+            FakePlatform::soundEvent(sounds::kSpin),
+            FakePlatform::soundEvent(sounds::kWin),
+            FakePlatform::messageEvent(payout::winMessage(gain)),
+            "credit 9",
+            "credit " + QString::number(9 + QString::fromLatin1(gain).toInt()),
+        };
+        EXPECT_EQ(platform.events, heardAndSeen);
         EXPECT_EQ(form->Gain, "");
         EXPECT_FALSE(form->Tempo12->enabled());
 
@@ -44,8 +51,7 @@ TEST_F(Draw, ALosingDrawChangesNothing)
     seedDraws(seedPaying(""));
     pull();
     platform.clock.advance(kSpin);
-    EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
+    EXPECT_EQ(platform.events, QStringList {FakePlatform::soundEvent(sounds::kSpin)});
     EXPECT_EQ(credit(), "9");
     EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
 }
@@ -55,7 +61,7 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
     // Four Twos: their four-rank text equals the pair key of two Queens.
     const quint32 seed = seedDrawing([](const payout::Ranks& r) {
         return r == payout::Ranks {card::Two, card::Two, card::Two, card::Two};
-    });
+    }, 0, "four Twos");
     start();
     seedDraws(seed);
     pull();
@@ -67,7 +73,7 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
     EXPECT_EQ(form->Paire2, "11");
     EXPECT_EQ(form->Cle, "1111");
     EXPECT_EQ(form->Carre, "1111");
-    EXPECT_EQ(platform.messages, QStringList {payout::winMessage("25")});
+    EXPECT_EQ(platform.messages(), QStringList {payout::winMessage("25")});
     EXPECT_EQ(credit(), "34");
 }
 
@@ -124,7 +130,7 @@ TEST_F(Draw, TwoOverlappingWinsKeepBothGains)
     EXPECT_EQ(credit(), "23");
     platform.clock.advance(700);
     EXPECT_EQ(credit(), "33") << "10 - 2 pulls + 15 + 10";
-    EXPECT_EQ(platform.messages.size(), 2);
+    EXPECT_EQ(platform.messages().size(), 2);
 }
 
 TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
