@@ -130,7 +130,7 @@ TEST_F(Draw, TwoOverlappingWinsKeepBothGains)
     EXPECT_EQ(credit(), "23");
     platform.clock.advance(700);
     EXPECT_EQ(credit(), "33") << "10 - 2 pulls + 15 + 10";
-    EXPECT_EQ(platform.messages().size(), 2);
+    EXPECT_EQ(platform.messages(), (QStringList {payout::winMessage("15"), payout::winMessage("10")}));
 }
 
 TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
@@ -143,28 +143,41 @@ TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
         drawnAt.push_back(platform.clock.now());
         return drawnAt.size() == 1 ? first : second;
     };
-    std::vector<std::pair<QString, QString>> seen; // message, credit while open
-    platform.whileMessageOpen = [&](const QString& text) {
-        seen.emplace_back(text, credit());
-        if (seen.size() == 1) {
+    int opened = 0;
+    platform.whileMessageOpen = [&](const QString&) {
+        platform.note("credit " + credit());
+        if (++opened == 1) {
             // The player reads the first message for a second; the second
             // spin's last step comes due meanwhile.
             const size_t paintsBefore = platform.cardLib.paints.size();
             platform.clock.advance(1000);
-            EXPECT_EQ(seen.size(), 1u) << "the second message waits";
-            EXPECT_EQ(credit(), "8");
             // Only animation frames were painted while the message was open.
             EXPECT_EQ(platform.cardLib.paints.size() - paintsBefore, 4u * 5);
+            platform.note("first message closed, credit " + credit());
         }
     };
     pull();
     platform.clock.advance(700);
     pull();
     platform.clock.advance(kSpin - 700);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_pair(payout::winMessage("15"), QString("8")));
-    EXPECT_EQ(seen[1], std::make_pair(payout::winMessage("5"), QString("23")));
-    EXPECT_EQ(credit(), "28");
+    platform.note("credit " + credit());
+    // The second draw, with its sound and message, waits for the first
+    // message to close and for its gain to be credited.
+    const QString spin = FakePlatform::soundEvent(sounds::kSpin);
+    const QString win = FakePlatform::soundEvent(sounds::kWin);
+    const QStringList heardAndSeen = {
+        spin,
+        spin,
+        win,
+        FakePlatform::messageEvent(payout::winMessage("15")),
+        "credit 8",
+        "first message closed, credit 8",
+        win,
+        FakePlatform::messageEvent(payout::winMessage("5")),
+        "credit 23",
+        "credit 28",
+    };
+    EXPECT_EQ(platform.events, heardAndSeen);
     EXPECT_EQ(drawnAt, (std::vector<qint64> {1800, 2500})) << "each seeded when it came due";
     EXPECT_FALSE(form->drawing());
     // Nothing more happens afterwards.
