@@ -86,7 +86,7 @@ void installLabelText()
 
 void textChanged(QWidget* w, const QString& before, const QString& after)
 {
-    if (before == after || !QAccessible::isActive())
+    if (before == after)
         return;
     QAccessibleTextUpdateEvent text(w, 0, before, after);
     QAccessible::updateAccessibility(&text);

@@ -50,7 +50,7 @@ void Surface::setSpokenText(const QString& text)
 {
     const QString before = std::exchange(spokenText_, text);
     a11y::textChanged(this, before, text);
-    if (before != text && QAccessible::isActive()) {
+    if (before != text) {
         QAccessibleEvent described(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
     }
