@@ -150,6 +150,8 @@ private:
     bool leverReleasedUnseen_ = false;
     // The lever had the keyboard focus when it went down.
     bool leverHadFocus_ = false;
+    // A win message is open over the window.
+    bool blocked_ = false;
     void LeverPressed(QMouseEvent* event);
     bool LeverKey(QKeyEvent* event);
     void LeverAction();

@@ -83,6 +83,8 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
                   | Qt::WindowCloseButtonHint)
     , platform_(platform)
 {
+    // Before any label exists: a screen reader may ask for one at once.
+    a11y::installLabelText();
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
@@ -168,8 +170,6 @@ void TFormAppli::CreateControls()
     LbInfo->setAccessibleName(QStringLiteral("Règles du jeu"));
     Pan1->setAccessibleName(QStringLiteral("Information"));
     surface_->setAccessibleName(QStringLiteral("Rouleaux"));
-
-    a11y::installLabelText();
 
     ImgLev0->onMouseDown = [this](QMouseEvent* e) { LeverPressed(e); };
     ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };

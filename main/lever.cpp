@@ -34,8 +34,9 @@ void TFormAppli::ImgLev0MouseUp()
 
 void TFormAppli::LeverAction()
 {
-    // A screen reader's press: down and up at once, unless a hand holds it.
-    if (leverHeld())
+    // A screen reader's press: down and up at once, unless a hand holds it
+    // or a win message is open (the mouse cannot reach the lever then).
+    if (leverHeld() || blocked_)
         return;
     ImgLev0MouseDown();
     ImgLev0MouseUp();
@@ -103,6 +104,7 @@ bool TFormAppli::event(QEvent* event)
             return true;
         break;
     case QEvent::WindowBlocked:
+        blocked_ = true;
         // A win message opening under a held lever takes the mouse and the
         // keyboard, and the release would never reach us: give them up to
         // the message.
@@ -117,6 +119,7 @@ bool TFormAppli::event(QEvent* event)
         }
         break;
     case QEvent::WindowUnblocked:
+        blocked_ = false;
         // Every press of the lever ends in its release and pull: this one
         // once the draw that showed the message is over.
         if (leverReleasedUnseen_) {

@@ -86,8 +86,6 @@ void installLabelText()
 
 void textChanged(QWidget* w, const QString& before, const QString& after)
 {
-    if (before == after)
-        return;
     QAccessibleTextUpdateEvent text(w, 0, before, after);
     QAccessible::updateAccessibility(&text);
     if (w->accessibleName().isEmpty()) {

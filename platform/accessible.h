@@ -40,8 +40,9 @@ public:
 // Every QLabel reads as text (the rules, the credit, a message's words).
 void installLabelText();
 
-// Tells screen readers that the text of `w` went from `before` to `after`:
-// the text and the name that it gives are both announced as changed.
+// Tells screen readers that the text of `w` went from `before` to `after`
+// (the same text again is news too: another draw of the same cards): the
+// text and the name that it gives are both announced as changed.
 void textChanged(QWidget* w, const QString& before, const QString& after);
 
 } // namespace a11y

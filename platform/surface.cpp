@@ -50,10 +50,8 @@ void Surface::setSpokenText(const QString& text)
 {
     const QString before = std::exchange(spokenText_, text);
     a11y::textChanged(this, before, text);
-    if (before != text) {
-        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
-    }
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }
 
 void Surface::fitToScreen()
