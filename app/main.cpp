@@ -46,15 +46,20 @@ int checkSounds()
 
 // Why no window can be shown, or empty when one can. Qt itself would abort
 // on an X display it cannot open; the player gets a plain sentence instead.
-QString whyNoDisplay()
+// Qt's -platform and -display options win over the environment, as in Qt.
+QString whyNoDisplay(const QCommandLineParser& parser)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const auto setting = [&parser](const char* option, const char* variable) {
+        const QString name = QString::fromLatin1(option);
+        return parser.isSet(name) ? parser.value(name).toLocal8Bit() : qgetenv(variable);
+    };
+    const QByteArray platform = setting("platform", "QT_QPA_PLATFORM");
     // Another platform (offscreen, wayland, …) is the user's explicit call.
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return {};
     if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return {};
-    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray display = setting("display", "DISPLAY");
     if (display.isEmpty())
         return QStringLiteral("DISPLAY n'est pas défini");
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
@@ -120,7 +125,9 @@ int main(int argc, char** argv)
                      qPrintable(parser.positionalArguments().constFirst()));
         return Usage;
     }
-    if (parser.isSet(help)) {
+    // --help-all, which Qt adds with --help, shows the same text: Qt's own
+    // options are accepted but not listed.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
                                                         QStringLiteral("kolbrix"))),
                    stdout);
@@ -134,7 +141,7 @@ int main(int argc, char** argv)
     const bool soundCheck = parser.isSet(checkSoundsOption);
     if (soundCheck) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else if (const QString why = whyNoDisplay(); !why.isEmpty()) {
+    } else if (const QString why = whyNoDisplay(parser); !why.isEmpty()) {
         sayNoDisplay(why);
         return Usage;
     }
