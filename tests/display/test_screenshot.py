@@ -7,7 +7,7 @@ such picture)."""
 import os
 import time
 
-from xkit import Run, near, wait_for, WHITE
+from xkit import Run, near, wait_for
 
 run = Run("screenshot")
 
@@ -15,7 +15,7 @@ run = Run("screenshot")
 # of the lever picture.
 OK = (365, 418)
 LEVER = (763, 250)
-FELT = near((34, 177, 76), 12)
+FELT = near("felt", 12)
 
 
 def settled(game, since, quiet=0.5, timeout=8.0):
@@ -59,7 +59,7 @@ def ok_and_pull(desk):
     assert (shot.width, shot.height) == (810, 512)
     assert shot.share(FELT) > 0.3, "little of the green table shows"
     reels = shot.crop(85, 175, 550, 150)
-    assert reels.share(near(WHITE, 8)) > 0.3, "no cards on the reels"
+    assert reels.share(near("white", 8)) > 0.3, "no cards on the reels"
     shot.save_png(out)
     print("  saved %s" % out)
 
