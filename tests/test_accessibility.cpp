@@ -91,7 +91,7 @@ TEST_F(Accessibility, TheLeverIsAButtonWhosePressPulls)
     EXPECT_TRUE(of(form->ImgLev0)->state().focusable);
     lever->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(credit(), "9");
-    EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
+    EXPECT_EQ(platform.sounds(), QStringList {sounds::kSpin});
     EXPECT_TRUE(form->ImgLev0->isVisible());
     EXPECT_FALSE(form->ImgLev1->isVisible());
 }

@@ -26,8 +26,7 @@ struct Keyboard : WindowTest {
     void fresh()
     {
         form = std::make_unique<TFormAppli>(platform);
-        platform.sounds.clear();
-        platform.messages.clear();
+        platform.events.clear();
         showActive();
     }
 
@@ -144,7 +143,7 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
         EXPECT_TRUE(form->ImgLev0->isVisible());
         EXPECT_FALSE(form->ImgLev1->isVisible());
         EXPECT_EQ(credit(), "9");
-        EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
+        EXPECT_EQ(platform.sounds(), QStringList {sounds::kSpin});
         EXPECT_EQ(focus(), form->ImgLev0);
         EXPECT_TRUE(form->ImgLev0->focusMarked());
         EXPECT_FALSE(form->ImgLev1->focusMarked());
@@ -193,7 +192,7 @@ TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
     EXPECT_EQ(credit(), "9");
     mouse(QEvent::MouseButtonRelease, {5, 5}, 9300, Qt::NoButton);
     EXPECT_EQ(credit(), "8");
-    EXPECT_EQ(platform.sounds.size(), 2);
+    EXPECT_EQ(platform.sounds().size(), 2);
     EXPECT_EQ(focus(), form->ImgLev0);
     EXPECT_TRUE(form->ImgLev0->isVisible());
 }
@@ -284,7 +283,7 @@ TEST_F(Keyboard, TheWinMessageClosesWithReturnSpaceOrEscapeAndPaysOnce)
         // Nothing of the key that closed it reaches the lever.
         QCoreApplication::processEvents();
         EXPECT_EQ(credit(), "34");
-        EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kWin}));
+        EXPECT_EQ(platform.sounds(), (QStringList {sounds::kSpin, sounds::kWin}));
         EXPECT_EQ(focus(), form->ImgLev0);
     }
 }
@@ -313,7 +312,7 @@ TEST_F(Keyboard, AWholeGameWithTheKeyboardAlone)
         EXPECT_EQ(credit(), QString::number(ledger));
         ASSERT_LT(pull, 40);
     }
-    EXPECT_EQ(platform.messages, QStringList {payout::winMessage("10")});
+    EXPECT_EQ(platform.messages(), QStringList {payout::winMessage("10")});
     ASSERT_TRUE(form->BtnRejouer->isVisible());
     type(Qt::Key_Tab);
     type(Qt::Key_Space);

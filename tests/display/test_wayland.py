@@ -3,7 +3,7 @@
 QT_QPA_PLATFORM=wayland, it must show its window as a Wayland client does
 (an xdg toplevel titled « Kolbrix » with the app id "kolbrix", configured
 and drawn), keep running and drawing its idle reels, and end on SIGTERM
-without a crash. What the client says to the compositor is read from
+with a clean exit, as through its close box. What the client says to the compositor is read from
 Qt's Wayland protocol log (WAYLAND_DEBUG=1). And in an X session with a
 Wayland compositor about, the game still uses X."""
 
@@ -92,7 +92,8 @@ def on_wayland(workdir):
                 code = game.wait(3.0)
             except Exception:
                 raise AssertionError("still running 3 s after SIGTERM")
-            assert code in (0, -signal.SIGTERM), "ended with %r on SIGTERM" % code
+            # SIGTERM closes the window as its close box would: a clean exit.
+            assert code == 0, "ended with %r on SIGTERM" % code
             tail = read(log_path)[-4000:]
             assert "connection broke" not in tail and "Segmentation" not in tail, tail
             assert weston.running(), "the compositor went down with the game"
