@@ -121,6 +121,10 @@ public:
     void Essai();
     void Calcul();
 
+    // How long a key that holds the lever must stay up to let it go: an X
+    // server repeats a held key as a release and a press sent together.
+    static constexpr int kKeyUpSettleMs = 40;
+
     // Whether a draw is under way (its win message may be open).
     bool drawing() const { return drawing_; }
 
@@ -145,6 +149,9 @@ private:
     Qt::MouseButton leverButton_ = Qt::NoButton;
     int leverKey_ = 0;
     bool leverHeld() const { return leverButton_ != Qt::NoButton || leverKey_ != 0; }
+    // Runs out once the key holding the lever has stayed up a moment.
+    TTimer* leverKeyUp_ = nullptr;
+    void LeverKeyUp();
     // The lever was held when a win message took the mouse and keyboard;
     // its release counts once the message is closed.
     bool leverReleasedUnseen_ = false;

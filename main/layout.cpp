@@ -214,6 +214,11 @@ void TFormAppli::CreateTimers()
     for (int n = 0; n <= 12; ++n)
         tempos_[n]->onTimer = [this, handler = handlers[n]] { (this->*handler)(); };
     Tempo0->setEnabled(true);
+
+    // Not one of the reels': lets go a lever that a key held (lever.cpp).
+    leverKeyUp_ = new TTimer(this, engine);
+    leverKeyUp_->setInterval(kKeyUpSettleMs);
+    leverKeyUp_->onTimer = [this] { LeverKeyUp(); };
 }
 
 Surface& TFormAppli::Canvas()

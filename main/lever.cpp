@@ -75,11 +75,14 @@ bool TFormAppli::LeverKey(QKeyEvent* event)
     const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
                           || event->key() == Qt::Key_Enter;
     if (leverKey_ != 0) {
-        if (event->type() == QEvent::KeyRelease && event->key() == leverKey_
-            && !event->isAutoRepeat()) {
-            leverKey_ = 0;
-            releaseKeyboard();
-            ImgLev0MouseUp();
+        // Qt marks the server's repeats only when it has already read the
+        // press that follows the release; when it has not, the release looks
+        // real. So a release lets the lever go only if the key stays up.
+        if (event->key() == leverKey_) {
+            if (event->type() == QEvent::KeyRelease && !event->isAutoRepeat())
+                leverKeyUp_->setEnabled(true);
+            else if (event->type() == QEvent::KeyPress)
+                leverKeyUp_->setEnabled(false);
         }
         return true;
     }
@@ -92,6 +95,14 @@ bool TFormAppli::LeverKey(QKeyEvent* event)
     ImgLev0MouseDown();
     grabKeyboard();
     return true;
+}
+
+void TFormAppli::LeverKeyUp()
+{
+    leverKeyUp_->setEnabled(false);
+    leverKey_ = 0;
+    releaseKeyboard();
+    ImgLev0MouseUp();
 }
 
 bool TFormAppli::event(QEvent* event)
@@ -113,6 +124,7 @@ bool TFormAppli::event(QEvent* event)
                 releaseMouse();
             if (leverKey_ != 0)
                 releaseKeyboard();
+            leverKeyUp_->setEnabled(false);
             leverButton_ = Qt::NoButton;
             leverKey_ = 0;
             leverReleasedUnseen_ = true;

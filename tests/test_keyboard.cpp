@@ -45,9 +45,12 @@ struct Keyboard : WindowTest {
     {
         key(form->windowHandle(), QEvent::KeyPress, k, autoRepeat);
     }
+    // A real release: the key then stays up long enough to let the lever go.
     void release(Qt::Key k, bool autoRepeat = false)
     {
         key(form->windowHandle(), QEvent::KeyRelease, k, autoRepeat);
+        if (!autoRepeat)
+            platform.clock.advance(TFormAppli::kKeyUpSettleMs);
     }
     void type(Qt::Key k)
     {
@@ -132,10 +135,15 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
         EXPECT_TRUE(form->ImgLev1->isVisible());
         EXPECT_TRUE(form->ImgLev1->focusMarked()) << "the lever down shows the focus";
         EXPECT_EQ(credit(), "10") << "a press alone takes nothing";
-        // A held key repeats: one pull all the same.
+        // A held key repeats: one pull all the same, whether or not Qt saw
+        // that the server's release and press came together as a repeat.
         for (int i = 0; i < 5; ++i) {
             release(k, true);
             press(k, true);
+        }
+        for (int i = 0; i < 3; ++i) {
+            key(form->windowHandle(), QEvent::KeyRelease, k);
+            press(k);
         }
         EXPECT_EQ(credit(), "10");
         EXPECT_TRUE(form->ImgLev1->isVisible());

@@ -252,7 +252,12 @@ class Table:
                 "a draw", lambda: self.read.heard_from("Rouleaux", since=since)[heard:]
                 or self.read.message(), timeout=8.0)
             if not isinstance(cards, list):
-                raise AssertionError("a message opened before its draw was heard")
+                # The message is found by walking the tree, the cards by the
+                # event they were announced with: the walk can get there
+                # first. The announcement must still come.
+                cards = self.read.until(
+                    "the draw before this message",
+                    lambda: self.read.heard_from("Rouleaux", since=since)[heard:], timeout=3.0)
             text = cards[0]
             heard += 1
             self.draws += 1
@@ -278,6 +283,11 @@ class Table:
         # their button's action.
         since = len(self.read.heard)
         if len(self.wins) % 2 == 0:
+            # As a listener does: press Return once the box has the keyboard.
+            button = self.read.need("push button", root=box)
+            focused = self.read.pyatspi.STATE_FOCUSED
+            self.read.until("the message's button to have the focus",
+                            lambda: button.getState().contains(focused), 3.0)
             self.read.key(RETURN_KEYSYM)
             how = "Return"
             self.closed_by_key += 1

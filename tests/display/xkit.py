@@ -387,6 +387,10 @@ class Desktop:
         return run_command(["xdotool"] + [str(a) for a in args], self.env, check=check)
 
     def move_pointer(self, x, y):
+        # `--sync` waits for the pointer to move, forever if it is there already.
+        where = self.xdotool("getmouselocation", "--shell")
+        if "X=%d\n" % x in where and "Y=%d\n" % y in where:
+            return
         self.xdotool("mousemove", "--sync", x, y)
 
     def window_info(self, wid):
