@@ -12,7 +12,8 @@ mode=$1 debs=$2
 if [ "$mode" = build ]; then
   cpack=$3 build=$4
   rm -rf "$debs" && mkdir -p "$debs" || exit 1
-  if ! "$cpack" -G DEB -B "$debs" --config "$build/CPackConfig.cmake" >"$debs/cpack.log" 2>&1; then
+  # Low priority, like the other package checks, beside the display tests.
+  if ! nice -n 19 "$cpack" -G DEB -B "$debs" --config "$build/CPackConfig.cmake" >"$debs/cpack.log" 2>&1; then
     cat "$debs/cpack.log"
     echo "FAIL: cpack"
     exit 1
@@ -36,7 +37,7 @@ deb=$(ls "$debs"/kolbrix_*.deb 2>/dev/null | head -n 1)
 # --- Debian's checkers ---------------------------------------------------------
 if need lintian; then
   echo "lintian $(basename "$deb"):"
-  lintian --allow-root --fail-on error,warning --display-info "$deb" 2>&1 \
+  nice -n 19 lintian --allow-root --fail-on error,warning --display-info "$deb" 2>&1 \
     || fail "lintian reports errors or warnings"
 fi
 

@@ -134,10 +134,12 @@ exit "$failed"
 INSIDE
 
 # Root: mmdebstrap works in a plain chroot; otherwise in a user namespace.
+# At the lowest processor and disk priority: the suite's real-display tests,
+# which run beside this one, keep their timing.
 # dpkg runs under eatmydata, without a sync per file, until the end of the
 # hooks above (its hooks come after them): the root is thrown away anyway.
 if [ "$(id -u)" -eq 0 ]; then mmode=root; else mmode=unshare; fi
-mmdebstrap --mode="$mmode" --variant=apt --format=null \
+nice -n 19 ionice -c 3 mmdebstrap --mode="$mmode" --variant=apt --format=null \
   --customize-hook="upload $deb /tmp/kolbrix.deb" \
   --customize-hook="upload $scratch/inside.sh /tmp/inside.sh" \
   --customize-hook="chroot \"\$1\" sh /tmp/inside.sh $mode || touch \"\$1/tmp/failed\"" \

@@ -26,9 +26,11 @@ else
 fi
 [ -f "$clone/scripts/play.sh" ] || { echo "FAIL: no scripts/play.sh in the copy"; exit 1; }
 
-# The start command, from a terminal with no display.
-(cd "$clone" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM bash scripts/play.sh) \
-  >"$scratch/play.log" 2>&1
+# The start command, from a terminal with no display; at the lowest
+# processor and disk priority, so the suite's real-display tests beside it
+# keep their timing.
+(cd "$clone" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+   nice -n 19 ionice -c 3 bash scripts/play.sh) >"$scratch/play.log" 2>&1
 rc=$?
 echo "bash scripts/play.sh: exit $rc after $((SECONDS - started)) s"
 if [ "$rc" -ne 2 ]; then
