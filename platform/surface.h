@@ -15,13 +15,20 @@ public:
     // The backing image, in device pixels for the screen the window is on;
     // its devicePixelRatio maps logical coordinates onto it.
     QImage& image();
-    // Tell the surface that a logical rectangle of its image was painted.
+    // Tell the surface that a logical rectangle of its image was painted;
+    // it is shown at once.
     void painted(const QRect& logicalRect);
+
+    // What the painting shows, in words, for screen readers: the layer reads
+    // as this text, and a new one is announced.
+    void setSpokenText(const QString& text);
+    const QString& spokenText() const { return spokenText_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage image_;
+    QString spokenText_;
     void fitToScreen();
 };
