@@ -80,6 +80,7 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     setFont(uiFont);
     resize(kClientSize);
     CreateControls();
+    CreateMute();
     CreateTimers();
     FormCreate();
 }

@@ -48,12 +48,14 @@ public:
     CardLibrary& cards() override { return cardLib; }
     void showMessage(QWidget*, const QString& text) override;
     void playSound(const QString& name) override { sounds.push_back(name); }
+    void setSoundMuted(bool muted) override { soundMuted = muted; }
     quint32 tickCount() override { return tick ? tick() : quint32(clock.now()); }
 
     ManualClock clock;
     RecordingCards cardLib;
     QStringList messages;
     QStringList sounds;
+    bool soundMuted = false;
     // Runs while the message is "open", before the player closes it.
     std::function<void(const QString&)> whileMessageOpen;
     // Source of the tick count; by default the manual clock's time.
