@@ -20,10 +20,12 @@ deb=$(ls "$scratch"/kolbrix_*_amd64.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: no .deb made"; exit 1; }
 
 info=$(dpkg-deb -f "$deb" Package Section Depends)
-for want in "Package: kolbrix" "Section: games" libqt6widgets6 libqt6multimedia6 libqt6svg6 \
+for want in "Package: kolbrix" "Section: games" libqt6widgets6 libqt6svg6 libpulse0 \
             fonts-dejavu-core; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
+# The sound needs no multimedia framework.
+grep -qF libqt6multimedia <<<"$info" && fail "control asks for Qt Multimedia"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for want in ./usr/bin/kolbrix ./usr/share/kolbrix/Sonrotation.wav ./usr/share/kolbrix/Songain.wav \
@@ -31,8 +33,6 @@ for want in ./usr/bin/kolbrix ./usr/share/kolbrix/Sonrotation.wav ./usr/share/ko
             ./usr/share/icons/hicolor/64x64/apps/kolbrix.png; do
   grep -qxF "$want" <<<"$files" || fail "package lacks $want"
 done
-grep -qE '^\./usr/lib/(.*/)?kolbrix/kolbrix-sound\.so$' <<<"$files" \
-  || fail "package lacks the sound output module"
 
 dpkg-deb -x "$deb" "$scratch/root"
 out=$(cd / && QT_QPA_PLATFORM=offscreen "$scratch/root/usr/bin/kolbrix" --check-sounds 2>/dev/null)
