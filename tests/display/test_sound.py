@@ -314,19 +314,25 @@ def mute_silences_and_is_kept(desk):
             assert rms(window) > 0.01, "%s: no sound (RMS %.4f)" % (what, rms(window))
 
 
+def hung_under_game(desk, server, read):
+    """A game started and played once, so that it is surely the server's
+    client; then the server hangs. Returns the game's player."""
+    game = run.start(desk, Kolbrix, env=server.client_env)
+    player = Player(desk, game, read)
+    player.start()
+    player.play()
+    wait_for("the game connected", lambda: connected(server, game), 5.0)
+    server.hang()
+    return player
+
+
 def hung_server_holds_nothing(desk):
     """A server that stops answering: the game that was connected to it, and
     one started while it hangs, each pull, spin and quit as without sound."""
     server = PulseServer(desk.workdir)
     try:
         read = Reader(desk, run.args.render_reference, credits=CREDITS)
-        game = run.start(desk, Kolbrix, env=server.client_env)
-        player = Player(desk, game, read)
-        player.start()
-        # A sound played first: the game is surely its client.
-        player.play()
-        wait_for("the game connected", lambda: connected(server, game), 5.0)
-        server.hang()
+        player = hung_under_game(desk, server, read)
         player.play()
         player.play()
         # Mid-spin, as a player in a hurry would.
@@ -349,13 +355,7 @@ def killed_server_comes_back(desk):
     rec = None
     try:
         read = Reader(desk, run.args.render_reference, credits=CREDITS)
-        game = run.start(desk, Kolbrix, env=server.client_env)
-        player = Player(desk, game, read)
-        player.start()
-        # A sound played first: the game is surely its client.
-        player.play()
-        wait_for("the game connected", lambda: connected(server, game), 5.0)
-        server.hang()
+        player = hung_under_game(desk, server, read)
         player.play()
         server.kill()
         player.play()
