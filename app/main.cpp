@@ -1,6 +1,7 @@
 // Program entry: the command line, the application, its one window and the
 // event loop. The real platform is wired together here and nowhere else.
 #include "app/systemplatform.h"
+#include "app/termination.h"
 #include "main/formappli.h"
 #include "main/sounds.h"
 #include "platform/sound.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
             frame.moveCenter(screen->availableGeometry().center());
             form->move(frame.topLeft());
         }
+        closeOnTermination(form.get());
         form->show();
         rc = app.exec();
         // The window goes only once the loop has ended.

@@ -1,21 +1,21 @@
 // How far each reel frame lands from its schedule, with the real timers, the
 // real card deck and the real event loop: frame N of a spin is due N x 150 ms
-// after the pull. The game runs on the system platform; only the card
-// library is wrapped, to timestamp each paint, and win messages are closed
-// after a moment as a player would.
+// after the pull. The game runs on the test double of the platform with the
+// system's timers, deck, sound and tick count behind it: the double records
+// when each paint began and ended, and closes each win message after a
+// moment as a player would.
 //
 //   bench_frames [--spins N] [--gap MS] [--verbose]
 //
 // Run it on a real display (Xvfb) or QT_QPA_PLATFORM=offscreen. Lines
 // starting with "result" are for bench/report.sh.
 #include "app/systemplatform.h"
+#include "fakeplatform.h"
 #include "main/formappli.h"
-#include "platform/cardlibrary.h"
-#include "platform/platform.h"
 #include "platform/surface.h"
+#include "platform/tickcount.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -44,64 +44,9 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Forwards to the real card library, noting when each paint began and ended.
-class TimedCards final : public CardLibrary {
-public:
-    struct Paint {
-        Clock::time_point begin;
-        Clock::time_point end;
-    };
-
-    explicit TimedCards(CardLibrary& real) : real_(real) {}
-
-    bool cdtInit(int* width, int* height) override { return real_.cdtInit(width, height); }
-    bool cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int card, int mode,
-                    quint32 background) override
-    {
-        const Clock::time_point begin = Clock::now();
-        const bool ok = real_.cdtDrawExt(dc, x, y, dx, dy, card, mode, background);
-        paints.push_back({begin, Clock::now()});
-        return ok;
-    }
-    void cdtTerm() override { real_.cdtTerm(); }
-
-    std::vector<Paint> paints;
-
-private:
-    CardLibrary& real_;
-};
-
-// The system platform with the card library wrapped. A win message stays
-// open for a moment and is then closed, so the run needs no one at the mouse.
-class TimedPlatform final : public Platform {
-public:
-    TimerEngine& timers() override { return real_.timers(); }
-    CardLibrary& cards() override { return cards_; }
-    void showMessage(QWidget* parent, const QString& text) override
-    {
-        ++messages;
-        QTimer::singleShot(kMessageOpenMs, qApp, [this] { closeMessage(); });
-        real_.showMessage(parent, text);
-    }
-    void playSound(const QString& name) override { real_.playSound(name); }
-    quint32 tickCount() override { return real_.tickCount(); }
-
-    TimedCards& timedCards() { return cards_; }
-    int messages = 0;
-
-private:
-    static constexpr int kMessageOpenMs = 300;
-    SystemPlatform real_;
-    TimedCards cards_ {real_.cards()};
-
-    void closeMessage()
-    {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            box->done(0);
-        else
-            QTimer::singleShot(20, qApp, [this] { closeMessage(); });
-    }
-};
+// A win message stays open this long, then is closed as a player would, so
+// the run needs no one at the mouse.
+constexpr int kMessageOpenMs = 300;
 
 // When the window's card layer was painted on screen.
 class ScreenPaints final : public QObject {
@@ -120,7 +65,7 @@ protected:
 
 struct Pull {
     Clock::time_point at;
-    size_t firstPaint; // index into TimedCards::paints
+    size_t firstPaint; // index into the recorded paints
 };
 
 struct Options {
@@ -153,7 +98,7 @@ void printStats(const char* key, const char* label, const std::vector<double>& v
 
 class Driver final : public QObject {
 public:
-    Driver(TFormAppli& form, TimedPlatform& platform, ScreenPaints& screen, Options options)
+    Driver(TFormAppli& form, FakePlatform& platform, ScreenPaints& screen, Options options)
         : form_(form)
         , platform_(platform)
         , screen_(screen)
@@ -173,7 +118,7 @@ public:
 
     int finish()
     {
-        auto& paints = platform_.timedCards().paints;
+        const std::vector<Paint>& paints = platform_.cardLib.paints;
         std::vector<double> painted, paintedWarm, paintedCold, onScreen, work;
         std::vector<std::vector<double>> byFrame(kFramesPerSpin + 1);
         for (size_t s = 0; s < pulls_.size(); ++s) {
@@ -188,19 +133,20 @@ public:
                 const Clock::time_point due = pull.at + std::chrono::milliseconds(n * kFrameMs);
                 // A frame counts as painted once its fourth card is in the
                 // window's layer.
-                const double late = msBetween(due, paints[last].end);
+                const double late = msBetween(due, paints[last].ended);
                 painted.push_back(late);
                 (s == 0 ? paintedCold : paintedWarm).push_back(late);
                 byFrame[n].push_back(late);
-                work.push_back(msBetween(paints[first].begin, paints[last].end));
+                work.push_back(msBetween(paints[first].began, paints[last].ended));
                 const auto shown = std::lower_bound(screen_.times.begin(), screen_.times.end(),
-                                                    paints[last].end);
+                                                    paints[last].ended);
                 if (shown != screen_.times.end())
                     onScreen.push_back(msBetween(due, *shown));
             }
         }
-        std::printf("%zu spins x %d frames, %d win messages closed after 300 ms\n",
-                    pulls_.size(), kFramesPerSpin, platform_.messages);
+        std::printf("%zu spins x %d frames, %lld win messages closed after %d ms\n",
+                    pulls_.size(), kFramesPerSpin, qlonglong(platform_.messages().size()),
+                    kMessageOpenMs);
         std::printf("result spins %zu\n", pulls_.size());
         printStats("painted", "frame painted, late by (all spins)", painted);
         printStats("painted_cold", "  first spin (faces not yet cached)", paintedCold);
@@ -221,7 +167,7 @@ public:
 
 private:
     TFormAppli& form_;
-    TimedPlatform& platform_;
+    FakePlatform& platform_;
     ScreenPaints& screen_;
     Options options_;
     std::vector<Pull> pulls_;
@@ -238,7 +184,7 @@ private:
     {
         if (form_.LblCred->text() == u"0")
             form_.BtnRejouerClick();
-        pulls_.push_back({Clock::now(), platform_.timedCards().paints.size()});
+        pulls_.push_back({Clock::now(), platform_.cardLib.paints.size()});
         form_.ImgLev0MouseDown();
         form_.ImgLev0MouseUp();
         if (!form_.Tempo1->enabled()) {
@@ -251,7 +197,7 @@ private:
 
     void awaitRest()
     {
-        const size_t painted = platform_.timedCards().paints.size();
+        const size_t painted = platform_.cardLib.paints.size();
         if (painted < pulls_.back().firstPaint + kPaintsPerSpin || !atRest()) {
             QTimer::singleShot(50, this, [this] { awaitRest(); });
             return;
@@ -289,7 +235,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int rc;
     {
-        TimedPlatform platform;
+        SystemPlatform system;
+        FakePlatform::Options real;
+        real.timers = &system.timers();
+        real.cards = &system.cards();
+        real.showMessagesMs = kMessageOpenMs;
+        real.play = [&system](const QString& name) { system.playSound(name); };
+        FakePlatform platform(real);
+        platform.tick = systemTickCount;
         TFormAppli form(platform);
         ScreenPaints screen;
         form.Canvas().installEventFilter(&screen);

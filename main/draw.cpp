@@ -6,9 +6,26 @@
 #include "main/payout.h"
 #include "main/sounds.h"
 #include "platform/platform.h"
+#include "platform/surface.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
+
+namespace {
+
+// "As de trèfle", "Dix de carreau": a card as a French player names it.
+QString cardName(card::Rank rank, card::Suit suit)
+{
+    static const char* const ranks[card::kRanks] = {
+        "As", "Deux", "Trois", "Quatre", "Cinq", "Six", "Sept",
+        "Huit", "Neuf", "Dix", "Valet", "Dame", "Roi",
+    };
+    static const char* const suits[] = {"trèfle", "carreau", "cœur", "pique"};
+    return QString::fromUtf8(ranks[rank]) + QStringLiteral(" de ") + QString::fromUtf8(suits[suit]);
+}
+
+} // namespace
 
 void TFormAppli::Tempo12Timer()
 {
@@ -35,12 +52,16 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     const payout::Ranks ranks = payout::drawRanks(seed);
     int* const tirage[] = {&Tirage1, &Tirage2, &Tirage3, &Tirage4};
     QString* const rang[] = {&Rang1, &Rang2, &Rang3, &Rang4};
+    QStringList names;
     for (int reel = 1; reel <= machine::kReels; ++reel) {
         const card::Rank rank = ranks[reel - 1];
         *tirage[reel - 1] = rank;
         *rang[reel - 1] = QString::number(rank);
         PaintCard(reel, card::code(rank, machine::reelSuit(reel)));
+        names << cardName(rank, machine::reelSuit(reel));
     }
+    // Screen readers are told the cards as they show.
+    Canvas().setSpokenText(names.join(QStringLiteral(", ")));
     // A draw that waited switched its timer off when it came due; by now the
     // timer may belong to another spin.
     if (cameDue)
@@ -60,6 +81,6 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
         Calcul();
     }
     if (LblCred->text() != QLatin1String(machine::kNoCredit))
-        BtnRejouer->hide();
+        HideRejouer();
     drawing_ = false;
 }

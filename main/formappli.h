@@ -9,11 +9,13 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 
 class Platform;
 class QCloseEvent;
 class QFrame;
 class QIcon;
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
@@ -25,7 +27,7 @@ class Surface;
 //   layout.cpp     the window and its controls, created once
 //   lifecycle.cpp  creation, closing and destruction
 //   play.cpp       game start, the pull, replay, crediting a win
-//   lever.cpp      the lever: press, release, the mouse held for it
+//   lever.cpp      the lever: press, release, the mouse or key held for it
 //   reels.cpp      the idle display and the twelve frames of a spin
 //   draw.cpp       the draw at the end of a spin and its payout
 //   mute.cpp       the M key's mute, kept between runs, and its mark
@@ -120,6 +122,10 @@ public:
     void Essai();
     void Calcul();
 
+    // How long a key that holds the lever must stay up to let it go: an X
+    // server repeats a held key as a release and a press sent together.
+    static constexpr int kKeyUpSettleMs = 40;
+
     // Whether a draw is under way (its win message may be open).
     bool drawing() const { return drawing_; }
 
@@ -131,8 +137,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Platform& platform_;
@@ -144,12 +152,34 @@ private:
     int HautCarte = 0;
 
     // The lever (lever.cpp).
-    // The mouse button that holds the lever down, if any.
+    // The mouse button, or else the key, that holds the lever down, if any.
     Qt::MouseButton leverButton_ = Qt::NoButton;
-    // The lever was held when a win message took the mouse; its release
-    // counts once the message is closed.
+    int leverKey_ = 0;
+    bool leverHeld() const { return leverButton_ != Qt::NoButton || leverKey_ != 0; }
+    // Runs out once the key holding the lever has stayed up a moment.
+    TTimer* leverKeyUp_ = nullptr;
+    void LeverKeyUp();
+    // The lever was held when a win message took the mouse and keyboard;
+    // its release counts once the message is closed.
     bool leverReleasedUnseen_ = false;
+    // The lever had the keyboard focus when it went down.
+    bool leverHadFocus_ = false;
+    // A win message is open over the window.
+    bool blocked_ = false;
     void LeverPressed(QMouseEvent* event);
+    bool LeverKey(QKeyEvent* event);
+    void LeverAction();
+
+    // Keyboard and double-click care of the buttons (play.cpp).
+    // X server time of the mouse release that clicked « Ok », if any.
+    std::optional<quint64> okClickedAt_;
+    // A press on « QUITTER » taken for the end of a double-click on « Ok »;
+    // its release goes with it.
+    bool quitPressIgnored_ = false;
+    bool QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const;
+    void ClickFocusedButton();
+    void HideRejouer();
+    void WriteCredit(const QString& text);
 
     // The draw (draw.cpp).
     bool drawing_ = false;

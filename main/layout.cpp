@@ -3,8 +3,10 @@
 
 #include "main/machine.h"
 #include "main/rules.h"
+#include "platform/accessible.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
+#include "resources/art/palette.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -23,9 +25,12 @@ namespace {
 constexpr QSize kClientSize(810, 512);
 
 // Colours the window takes from the classic desktop scheme.
-const QColor kPanelGrey(105, 105, 105); // 3-D dark shadow
-const QColor kTextBoxWhite(255, 255, 255);
-const QColor kRulesYellow(255, 255, 204);
+using art::kPanelGrey;
+using art::kRulesYellow;
+constexpr QColor kTextBoxWhite = art::kWhite;
+// The texts on those fixed grounds keep the classic scheme's black, whatever
+// the desktop's theme: a dark theme's light text would not read on them.
+constexpr QColor kInk = art::kBlack;
 
 // The texts are set in one face and size everywhere, so the rules fit their
 // box whatever the desktop's own font is; the two big labels are 32 px.
@@ -45,6 +50,13 @@ void fillWith(QWidget* w, const QColor& colour)
     pal.setColor(QPalette::Window, colour);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+}
+
+void inkWith(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
 }
 
 TImage* picture(QWidget* parent, const char* resource, QRect geometry)
@@ -72,6 +84,8 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
                   | Qt::WindowCloseButtonHint)
     , platform_(platform)
 {
+    // Before any label exists: a screen reader may ask for one at once.
+    a11y::installLabelText();
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
@@ -101,6 +115,7 @@ void TFormAppli::CreateControls()
     LbCredit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LbCredit->move(496, 38);
     LbCredit->adjustSize();
+    inkWith(LbCredit, kInk);
 
     ImgLev0 = picture(this, ":/pictures/lever-up.jpg", {720, 0, 90, 512});
     ImgLev0->setEnabled(false);
@@ -114,6 +129,7 @@ void TFormAppli::CreateControls()
     LblCred->setFont(bigFont(font()));
     LblCred->setAlignment(Qt::AlignCenter);
     fillWith(LblCred, kTextBoxWhite);
+    inkWith(LblCred, kInk);
 
     Pan1 = new QFrame(this);
     Pan1->setGeometry(208, 38, 320, 402);
@@ -128,6 +144,7 @@ void TFormAppli::CreateControls()
     LbInfo->setWordWrap(true);
     LbInfo->setText(RulesText());
     fillWith(LbInfo, kRulesYellow);
+    inkWith(LbInfo, kInk);
 
     surface_ = new Surface(this, kClientSize);
     surface_->move(0, 0);
@@ -135,8 +152,13 @@ void TFormAppli::CreateControls()
     BtnQuit->raise();
     Pan1->raise();
 
+    // The keyboard goes lever, « REJOUER » (when shown), « QUITTER », and
+    // round again; the lever takes the focus once it is enabled, and the
+    // mouse gives it the focus as it does to a button.
+    ImgLev0->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(BtnRejouer, BtnQuit);
     setTabOrder(BtnQuit, BtnOk);
+    setTabOrder(BtnOk, ImgLev0);
 
     // Short names for screen readers; the credit label speaks its value.
     ImgLev0->setAccessibleName(QStringLiteral("Levier"));
@@ -153,6 +175,9 @@ void TFormAppli::CreateControls()
 
     ImgLev0->onMouseDown = [this](QMouseEvent* e) { LeverPressed(e); };
     ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };
+    ImgLev0->onPress = [this] { LeverAction(); };
+    BtnOk->installEventFilter(this);
+    BtnQuit->installEventFilter(this);
 
     connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
     connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
@@ -190,6 +215,11 @@ void TFormAppli::CreateTimers()
     for (int n = 0; n <= 12; ++n)
         tempos_[n]->onTimer = [this, handler = handlers[n]] { (this->*handler)(); };
     Tempo0->setEnabled(true);
+
+    // Not one of the reels': lets go a lever that a key held (lever.cpp).
+    leverKeyUp_ = new TTimer(this, engine);
+    leverKeyUp_->setInterval(kKeyUpSettleMs);
+    leverKeyUp_->onTimer = [this] { LeverKeyUp(); };
 }
 
 Surface& TFormAppli::Canvas()

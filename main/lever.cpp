@@ -1,27 +1,51 @@
 // The lever: two pictures at one place, the lever up over the lever down.
 // A press lowers it; its release raises it again and pulls, wherever the
-// pointer then is.
+// pointer then is. Space or Return on the focused lever works it the same
+// way, as does a screen reader's press.
 #include "main/formappli.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 void TFormAppli::ImgLev0MouseDown()
 {
+    // Hidden with the keyboard focus, the lever would hand it on to the next
+    // control, « QUITTER », and the next Space would end the game. The focus
+    // is put aside instead (keys then go to the window) and the lever down
+    // shows the focus mark until the lever is up again.
+    leverHadFocus_ = focusWidget() == ImgLev0;
+    if (leverHadFocus_)
+        ImgLev0->clearFocus();
     ImgLev0->hide();
     ImgLev1->show();
+    ImgLev1->setFocusMarked(leverHadFocus_);
 }
 
 void TFormAppli::ImgLev0MouseUp()
 {
     ImgLev0->show();
     ImgLev1->hide();
+    ImgLev1->setFocusMarked(false);
+    // Back to the lever, unless the player has put the focus elsewhere since.
+    if (std::exchange(leverHadFocus_, false) && !focusWidget())
+        ImgLev0->setFocus(Qt::OtherFocusReason);
     Essai();
+}
+
+void TFormAppli::LeverAction()
+{
+    // A screen reader's press: down and up at once, unless a hand holds it
+    // or a win message is open (the mouse cannot reach the lever then).
+    if (leverHeld() || blocked_)
+        return;
+    ImgLev0MouseDown();
+    ImgLev0MouseUp();
 }
 
 void TFormAppli::LeverPressed(QMouseEvent* event)
 {
     // One press at a time holds the lever; its own release lets it go.
-    if (leverButton_ != Qt::NoButton)
+    if (leverHeld())
         return;
     leverButton_ = event->button();
     ImgLev0MouseDown();
@@ -41,19 +65,73 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
     ImgLev0MouseUp();
 }
 
+// Space or Return: its press on the focused lever lowers it, its release
+// raises it and pulls. While it holds the lever the window takes every key,
+// so the release cannot go astray (to a button the player tabbed to); the
+// key's auto-repeat, and any key or the mouse meanwhile, do nothing. Returns
+// whether the event was the lever's.
+bool TFormAppli::LeverKey(QKeyEvent* event)
+{
+    const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                          || event->key() == Qt::Key_Enter;
+    if (leverKey_ != 0) {
+        // Qt marks the server's repeats only when it has already read the
+        // press that follows the release; when it has not, the release looks
+        // real. So a release lets the lever go only if the key stays up.
+        if (event->key() == leverKey_) {
+            if (event->type() == QEvent::KeyRelease && !event->isAutoRepeat())
+                leverKeyUp_->setEnabled(true);
+            else if (event->type() == QEvent::KeyPress)
+                leverKeyUp_->setEnabled(false);
+        }
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress || !leverKey || event->isAutoRepeat()
+        || focusWidget() != ImgLev0 || !ImgLev0->isEnabled())
+        return false;
+    if (leverButton_ != Qt::NoButton)
+        return true; // the mouse holds it already
+    leverKey_ = event->key();
+    ImgLev0MouseDown();
+    grabKeyboard();
+    return true;
+}
+
+void TFormAppli::LeverKeyUp()
+{
+    leverKeyUp_->setEnabled(false);
+    leverKey_ = 0;
+    releaseKeyboard();
+    ImgLev0MouseUp();
+}
+
 bool TFormAppli::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Ahead of the window's own use of Tab, while a key holds the lever.
+        if (leverKey_ != 0 && LeverKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
     case QEvent::WindowBlocked:
-        // A win message opening under a held lever takes the mouse, and the
-        // release would never reach us: give the mouse up to the message.
-        if (leverButton_ != Qt::NoButton) {
+        blocked_ = true;
+        // A win message opening under a held lever takes the mouse and the
+        // keyboard, and the release would never reach us: give them up to
+        // the message.
+        if (leverHeld()) {
+            if (leverButton_ != Qt::NoButton)
+                releaseMouse();
+            if (leverKey_ != 0)
+                releaseKeyboard();
+            leverKeyUp_->setEnabled(false);
             leverButton_ = Qt::NoButton;
+            leverKey_ = 0;
             leverReleasedUnseen_ = true;
-            releaseMouse();
         }
         break;
     case QEvent::WindowUnblocked:
+        blocked_ = false;
         // Every press of the lever ends in its release and pull: this one
         // once the draw that showed the message is over.
         if (leverReleasedUnseen_) {

@@ -5,22 +5,110 @@
 
 #include "main/machine.h"
 #include "main/sounds.h"
+#include "platform/accessible.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
 #include "platform/strtoint.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 
 void TFormAppli::BtnOkClick()
 {
     BtnQuit->setEnabled(true);
     ImgLev0->setEnabled(true);
     Vitesse = QLatin1String(machine::kSpeed);
-    LblCred->setText(QLatin1String(machine::kStartCredit));
+    WriteCredit(QLatin1String(machine::kStartCredit));
     platform_.cards().cdtInit(&LargCarte, &HautCarte);
+    // Playing goes on at the lever: it takes the focus before the panel goes,
+    // which would otherwise hand it on to « QUITTER ».
+    ImgLev0->setFocus(Qt::OtherFocusReason);
     Pan1->hide();
+}
+
+void TFormAppli::WriteCredit(const QString& text)
+{
+    const QString before = LblCred->text();
+    LblCred->setText(text);
+    a11y::textChanged(LblCred, before, text);
+}
+
+void TFormAppli::HideRejouer()
+{
+    // Hidden with the focus, « REJOUER » would hand it on to « QUITTER ».
+    if (focusWidget() == BtnRejouer)
+        ImgLev0->setFocus(Qt::OtherFocusReason);
+    BtnRejouer->hide();
+}
+
+void TFormAppli::keyPressEvent(QKeyEvent* event)
+{
+    if (LeverKey(event))
+        return;
+    // Return works the focused button as Space does. (Making them default
+    // buttons instead would change how they are drawn.)
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !event->isAutoRepeat()) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// « Ok » lies over « QUITTER », which its click enables: the second click of
+// a double-click on « Ok » would land on « QUITTER » and end the game. So a
+// press on « QUITTER » that begins inside the rectangle « Ok » had, less
+// than twice the desktop's double-click interval after the mouse release
+// that clicked « Ok », is taken for the end of that double-click and
+// ignored, with its release. Twice the interval, because players double-
+// click slower than the desktop's setting (600 ms apart against the usual
+// 400 ms). A press anywhere else on « QUITTER », or later, is deliberate and
+// quits at once; « Ok » worked from the keyboard sets no such time.
+bool TFormAppli::QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const
+{
+    if (!okClickedAt_)
+        return false;
+    const QRect okArea(BtnOk->mapTo(this, QPoint(0, 0)), BtnOk->size());
+    if (!okArea.contains(BtnQuit->mapTo(this, event->position().toPoint())))
+        return false;
+    const quint64 window = 2 * quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    // X server times are 32-bit milliseconds and wrap.
+    const quint32 since = quint32(event->timestamp()) - quint32(*okClickedAt_);
+    return since < window;
+}
+
+bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == BtnOk && event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (BtnOk->isDown() && BtnOk->rect().contains(me->position().toPoint()))
+            okClickedAt_ = me->timestamp();
+    } else if (watched == BtnQuit) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (quitPressIgnored_ || QuitPressIsDoubleClickOnOk(static_cast<QMouseEvent*>(event))) {
+                quitPressIgnored_ = true;
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(quitPressIgnored_, false))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormAppli::Essai()
@@ -36,7 +124,7 @@ void TFormAppli::Essai()
         return;
     if (NbEssais == 1)
         BtnRejouer->show();
-    LblCred->setText(QString::number(NbReste));
+    WriteCredit(QString::number(NbReste));
     Tempo1->setEnabled(true);
     Tempo1->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     Tempo0->setEnabled(false);
@@ -46,8 +134,8 @@ void TFormAppli::Essai()
 void TFormAppli::BtnRejouerClick()
 {
     if (LblCred->text() == QLatin1String(machine::kNoCredit))
-        LblCred->setText(QLatin1String(machine::kStartCredit));
-    BtnRejouer->hide();
+        WriteCredit(QLatin1String(machine::kStartCredit));
+    HideRejouer();
 }
 
 void TFormAppli::Calcul()
@@ -57,6 +145,6 @@ void TFormAppli::Calcul()
     const int NbGain = StrToInt(Gain);
     const int NbCredit = StrToInt(LblCred->text());
     const int NbTotal = NbCredit + NbGain;
-    LblCred->setText(QString::number(NbTotal));
+    WriteCredit(QString::number(NbTotal));
     Gain.clear();
 }

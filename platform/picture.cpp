@@ -1,13 +1,88 @@
 #include "platform/picture.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// A picture for screen readers: a graphic, or a push button whose press
+// action does what the picture's owner says.
+class PictureAccessible final : public QAccessibleWidget {
+public:
+    explicit PictureAccessible(TImage* image)
+        : QAccessibleWidget(image, image->onPress ? QAccessible::Button : QAccessible::Graphic)
+    {
+    }
+    TImage* image() const { return static_cast<TImage*>(widget()); }
+    QAccessible::Role role() const override
+    {
+        return image()->onPress ? QAccessible::Button : QAccessible::Graphic;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (image()->onPress)
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // A disabled control does nothing, as for the mouse.
+        if (image()->onPress && image()->isEnabled() && image()->isVisible())
+            image()->onPress();
+    }
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == pressAction() && image()->onPress)
+            return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* pictureFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TImage") && object)
+        return new PictureAccessible(static_cast<TImage*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 TImage::TImage(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    static const bool accessible = [] {
+        QAccessible::installFactory(pictureFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+}
+
+void TImage::setFocusMarked(bool marked)
+{
+    if (focusMarked_ == marked)
+        return;
+    focusMarked_ = marked;
+    update();
+}
+
+void TImage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TImage::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TImage::setPicture(const QPixmap& picture)
@@ -37,9 +112,22 @@ void TImage::paintEvent(QPaintEvent*)
         if (dense_.isNull())
             dense_ = QPixmap(densePath_);
         p.drawPixmap(QPoint(0, 0), dense_);
-        return;
+    } else {
+        p.drawPixmap(QPoint(0, 0), picture_);
     }
-    p.drawPixmap(QPoint(0, 0), picture_);
+    if (focusMarked()) {
+        // One pixel in from the part of the control its parent shows, black
+        // dots on white so it reads on any picture, and thin enough to leave
+        // the picture as it is.
+        QRect visible = rect();
+        if (parentWidget())
+            visible &= QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+        const QRect frame = visible.adjusted(1, 1, -2, -2);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(frame);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(frame);
+    }
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)

@@ -22,9 +22,20 @@ public:
 
     std::function<void(QMouseEvent*)> onMouseDown;
     std::function<void(QMouseEvent*)> onMouseUp;
+    // Set, the picture works as a push button for screen readers, whose
+    // "press" calls it; unset, it is a plain graphic.
+    std::function<void()> onPress;
+
+    // The focus mark, a thin dotted frame inside the visible edge, is shown
+    // while the picture has the keyboard focus, or while it stands in for a
+    // control that has (the lever down for the lever up).
+    void setFocusMarked(bool marked);
+    bool focusMarked() const { return focusMarked_ || hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -33,4 +44,5 @@ private:
     // Read on the first paint that needs it: a screen of ratio 1 never does.
     QString densePath_;
     QPixmap dense_;
+    bool focusMarked_ = false;
 };

@@ -1,7 +1,36 @@
 #include "platform/surface.h"
 
+#include "platform/accessible.h"
+
 #include <QPainter>
 #include <QPaintEvent>
+
+#include <utility>
+
+namespace {
+
+// The layer reads as the words it was given; they are also its description,
+// which screen readers speak after its name.
+class SurfaceAccessible final : public a11y::TextWidget {
+public:
+    explicit SurfaceAccessible(Surface* s) : a11y::TextWidget(s, QAccessible::StaticText) {}
+    QString plainText() const override { return static_cast<Surface*>(widget())->spokenText(); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return plainText();
+        return a11y::TextWidget::text(t);
+    }
+};
+
+QAccessibleInterface* surfaceFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Surface") && object)
+        return new SurfaceAccessible(static_cast<Surface*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 Surface::Surface(QWidget* parent, QSize logicalSize)
     : QWidget(parent)
@@ -10,6 +39,19 @@ Surface::Surface(QWidget* parent, QSize logicalSize)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     resize(logicalSize);
+    static const bool accessible = [] {
+        QAccessible::installFactory(surfaceFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+}
+
+void Surface::setSpokenText(const QString& text)
+{
+    const QString before = std::exchange(spokenText_, text);
+    a11y::textChanged(this, before, text);
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }
 
 void Surface::fitToScreen()

@@ -18,10 +18,16 @@ public:
     // Tell the surface that a logical rectangle of its image was painted.
     void painted(const QRect& logicalRect);
 
+    // What the painting shows, in words, for screen readers: the layer reads
+    // as this text, and a new one is announced.
+    void setSpokenText(const QString& text);
+    const QString& spokenText() const { return spokenText_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage image_;
+    QString spokenText_;
     void fitToScreen();
 };

@@ -8,13 +8,12 @@
 #include <vector>
 
 namespace {
+using Clock = QtTimerEngine::Clock;
+} // namespace
 
-using Clock = std::chrono::steady_clock;
-
-// The Qt timer behind one TTimer. It is armed one tick at a time, each tick
-// due a whole number of intervals after the count started, so a late tick
-// does not push the later ones back.
-class Beat final : public QTimer {
+// The Qt timer behind one TTimer. It is armed one tick at a time, for the
+// tick due at `due`.
+class QtTimerEngine::Beat final : public QTimer {
 public:
     explicit Beat(TTimer& owner)
         : QTimer(&owner)
@@ -25,64 +24,69 @@ public:
     Clock::time_point due;
     std::chrono::milliseconds interval {0};
 
-    void arm()
+    void arm(Clock::time_point now)
     {
-        const auto left = std::chrono::round<std::chrono::milliseconds>(due - Clock::now());
+        const auto left = std::chrono::round<std::chrono::milliseconds>(due - now);
         start(std::max(left, std::chrono::milliseconds(0)));
     }
 };
 
-class QtTimerEngine final : public TimerEngine {
-public:
-    void start(TTimer& timer, int intervalMs) override
-    {
-        Beat* beat = timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!beat) {
-            beat = new Beat(timer);
-            QObject::connect(beat, &QTimer::timeout, &timer, [this, beat, &timer] { fire(*beat, timer); });
-        }
-        // A count started by a tick's own handler starts when that tick was
-        // due: the reel timers hand over from one to the next, and the event
-        // loop's lateness would otherwise add up frame after frame. Anything
-        // else, a click in a modal message's loop included, counts from now.
-        const bool byTick = !delivering_.empty()
-            && delivering_.back().loopLevel == QThread::currentThread()->loopLevel();
-        const Clock::time_point from = byTick ? delivering_.back().due : Clock::now();
-        beat->interval = std::chrono::milliseconds(intervalMs);
-        beat->due = from + beat->interval;
-        beat->arm();
-    }
-    void stop(TTimer& timer) override
-    {
-        if (Beat* beat = timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly))
-            beat->stop();
-    }
+QtTimerEngine::Beat* QtTimerEngine::beatOf(const TTimer& timer)
+{
+    return timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
-private:
-    // The ticks being delivered, innermost last: a modal message runs an
-    // event loop, and timers, inside a tick.
-    struct Delivery {
-        Clock::time_point due;
-        int loopLevel;
-    };
-    std::vector<Delivery> delivering_;
+QtTimerEngine::QtTimerEngine(Now now)
+    : now_(std::move(now))
+{
+}
 
-    void fire(Beat& beat, TTimer& timer)
-    {
-        const Clock::time_point due = beat.due;
-        // Skip beats missed while the loop was held up, as QTimer does.
-        const Clock::time_point now = Clock::now();
-        do
-            beat.due += beat.interval;
-        while (beat.due <= now && beat.interval.count() > 0);
-        beat.arm();
-        delivering_.push_back({due, QThread::currentThread()->loopLevel()});
-        timer.tick();
-        delivering_.pop_back();
+void QtTimerEngine::start(TTimer& timer, int intervalMs)
+{
+    Beat* beat = beatOf(timer);
+    if (!beat) {
+        beat = new Beat(timer);
+        QObject::connect(beat, &QTimer::timeout, &timer, [this, beat, &timer] { fire(*beat, timer); });
     }
-};
+    // A count started by a tick's own handler starts when that tick was
+    // due: the reel timers hand over from one to the next, and the event
+    // loop's lateness would otherwise add up frame after frame. Anything
+    // else, a click in a modal message's loop included, counts from now.
+    const bool byTick = !delivering_.empty()
+        && delivering_.back().loopLevel == QThread::currentThread()->loopLevel();
+    const Clock::time_point from = byTick ? delivering_.back().due : now_();
+    beat->interval = std::chrono::milliseconds(intervalMs);
+    beat->due = from + beat->interval;
+    beat->arm(now_());
+}
 
-} // namespace
+void QtTimerEngine::stop(TTimer& timer)
+{
+    if (Beat* beat = beatOf(timer))
+        beat->stop();
+}
+
+std::optional<Clock::time_point> QtTimerEngine::dueTime(const TTimer& timer) const
+{
+    const Beat* beat = beatOf(timer);
+    if (!beat || !beat->isActive())
+        return std::nullopt;
+    return beat->due;
+}
+
+void QtTimerEngine::fire(Beat& beat, TTimer& timer)
+{
+    const Clock::time_point due = beat.due;
+    // Skip beats missed while the loop was held up, as QTimer does.
+    const Clock::time_point now = now_();
+    do
+        beat.due += beat.interval;
+    while (beat.due <= now && beat.interval.count() > 0);
+    beat.arm(now_());
+    delivering_.push_back({due, QThread::currentThread()->loopLevel()});
+    timer.tick();
+    delivering_.pop_back();
+}
 
 TimerEngine& TimerEngine::system()
 {

@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TTimer;
 
@@ -47,4 +50,35 @@ private:
     TimerEngine& engine_;
     bool enabled_ = false;
     int interval_ = DefaultInterval;
+};
+
+// The engine of the running program, Qt's precise timers. Each tick is due a
+// whole number of intervals after its count started, so a late tick does not
+// push the later ones back; a count started by a tick's own handler starts
+// when that tick was due. Its clock can be replaced, so that a test can see
+// when each tick is due without waiting for one.
+class QtTimerEngine final : public TimerEngine {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    explicit QtTimerEngine(Now now = Clock::now);
+    void start(TTimer& timer, int intervalMs) override;
+    void stop(TTimer& timer) override;
+    // When the timer's next tick is due; none while it does not count.
+    std::optional<Clock::time_point> dueTime(const TTimer& timer) const;
+
+private:
+    class Beat;
+    // The ticks being delivered, innermost last: a modal message runs an
+    // event loop, and timers, inside a tick.
+    struct Delivery {
+        Clock::time_point due;
+        int loopLevel;
+    };
+    Now now_;
+    std::vector<Delivery> delivering_;
+
+    static Beat* beatOf(const TTimer& timer);
+    void fire(Beat& beat, TTimer& timer);
 };

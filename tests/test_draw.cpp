@@ -12,19 +12,26 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
     for (const char* gain : {"50", "45", "40", "35", "30", "25", "15", "10", "5"}) {
         SCOPED_TRACE(gain);
         form = std::make_unique<TFormAppli>(platform);
-        platform.messages.clear();
-        platform.sounds.clear();
+        platform.events.clear();
         start();
         const quint32 seed = seedPaying(QString::fromLatin1(gain));
         seedDraws(seed);
-        QString shownDuringMessage;
-        platform.whileMessageOpen = [&](const QString&) { shownDuringMessage = credit(); };
+        // The credit as the player reads it while the message is open, and
+        // once it is closed, in the log with what was heard and shown.
+        platform.whileMessageOpen = [&](const QString&) { platform.note("credit " + credit()); };
         pull();
         platform.clock.advance(kSpin);
-        EXPECT_EQ(platform.messages, QStringList {payout::winMessage(gain)});
-        EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kWin}));
-        EXPECT_EQ(shownDuringMessage, "9") << "the credit changes once the message is closed";
-        EXPECT_EQ(credit(), QString::number(9 + QString::fromLatin1(gain).toInt()));
+        platform.note("credit " + credit());
+        // The win sound plays as the message opens, and the gain goes on
+        // once it is closed.
+        const QStringList heardAndSeen = {
+            FakePlatform::soundEvent(sounds::kSpin),
+            FakePlatform::soundEvent(sounds::kWin),
+            FakePlatform::messageEvent(payout::winMessage(gain)),
+            "credit 9",
+            "credit " + QString::number(9 + QString::fromLatin1(gain).toInt()),
+        };
+        EXPECT_EQ(platform.events, heardAndSeen);
         EXPECT_EQ(form->Gain, "");
         EXPECT_FALSE(form->Tempo12->enabled());
 
@@ -44,8 +51,7 @@ TEST_F(Draw, ALosingDrawChangesNothing)
     seedDraws(seedPaying(""));
     pull();
     platform.clock.advance(kSpin);
-    EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
+    EXPECT_EQ(platform.events, QStringList {FakePlatform::soundEvent(sounds::kSpin)});
     EXPECT_EQ(credit(), "9");
     EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
 }
@@ -55,7 +61,7 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
     // Four Twos: their four-rank text equals the pair key of two Queens.
     const quint32 seed = seedDrawing([](const payout::Ranks& r) {
         return r == payout::Ranks {card::Two, card::Two, card::Two, card::Two};
-    });
+    }, 0, "four Twos");
     start();
     seedDraws(seed);
     pull();
@@ -67,7 +73,7 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
     EXPECT_EQ(form->Paire2, "11");
     EXPECT_EQ(form->Cle, "1111");
     EXPECT_EQ(form->Carre, "1111");
-    EXPECT_EQ(platform.messages, QStringList {payout::winMessage("25")});
+    EXPECT_EQ(platform.messages(), QStringList {payout::winMessage("25")});
     EXPECT_EQ(credit(), "34");
 }
 
@@ -124,7 +130,7 @@ TEST_F(Draw, TwoOverlappingWinsKeepBothGains)
     EXPECT_EQ(credit(), "23");
     platform.clock.advance(700);
     EXPECT_EQ(credit(), "33") << "10 - 2 pulls + 15 + 10";
-    EXPECT_EQ(platform.messages.size(), 2);
+    EXPECT_EQ(platform.messages(), (QStringList {payout::winMessage("15"), payout::winMessage("10")}));
 }
 
 TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
@@ -137,28 +143,41 @@ TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
         drawnAt.push_back(platform.clock.now());
         return drawnAt.size() == 1 ? first : second;
     };
-    std::vector<std::pair<QString, QString>> seen; // message, credit while open
-    platform.whileMessageOpen = [&](const QString& text) {
-        seen.emplace_back(text, credit());
-        if (seen.size() == 1) {
+    int opened = 0;
+    platform.whileMessageOpen = [&](const QString&) {
+        platform.note("credit " + credit());
+        if (++opened == 1) {
             // The player reads the first message for a second; the second
             // spin's last step comes due meanwhile.
             const size_t paintsBefore = platform.cardLib.paints.size();
             platform.clock.advance(1000);
-            EXPECT_EQ(seen.size(), 1u) << "the second message waits";
-            EXPECT_EQ(credit(), "8");
             // Only animation frames were painted while the message was open.
             EXPECT_EQ(platform.cardLib.paints.size() - paintsBefore, 4u * 5);
+            platform.note("first message closed, credit " + credit());
         }
     };
     pull();
     platform.clock.advance(700);
     pull();
     platform.clock.advance(kSpin - 700);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_pair(payout::winMessage("15"), QString("8")));
-    EXPECT_EQ(seen[1], std::make_pair(payout::winMessage("5"), QString("23")));
-    EXPECT_EQ(credit(), "28");
+    platform.note("credit " + credit());
+    // The second draw, with its sound and message, waits for the first
+    // message to close and for its gain to be credited.
+    const QString spin = FakePlatform::soundEvent(sounds::kSpin);
+    const QString win = FakePlatform::soundEvent(sounds::kWin);
+    const QStringList heardAndSeen = {
+        spin,
+        spin,
+        win,
+        FakePlatform::messageEvent(payout::winMessage("15")),
+        "credit 8",
+        "first message closed, credit 8",
+        win,
+        FakePlatform::messageEvent(payout::winMessage("5")),
+        "credit 23",
+        "credit 28",
+    };
+    EXPECT_EQ(platform.events, heardAndSeen);
     EXPECT_EQ(drawnAt, (std::vector<qint64> {1800, 2500})) << "each seeded when it came due";
     EXPECT_FALSE(form->drawing());
     // Nothing more happens afterwards.

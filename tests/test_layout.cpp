@@ -1,12 +1,19 @@
 // The window as it first shows: its controls, texts, timers and stacking.
 #include "windowfixture.h"
 
+#include "main/paytable.h"
 #include "main/rules.h"
 #include "platform/surface.h"
+#include "resources/art/palette.h"
 
 #include <QFrame>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -70,28 +77,85 @@ TEST_F(Layout, TextsAndColours)
     EXPECT_EQ(form->LbInfo->text(), RulesText());
 
     const QImage shot = form->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(620, 36), QColor(255, 255, 255)) << "credit box is white";
-    EXPECT_EQ(shot.pixelColor(210 + 2, 38 + 300 + 70), QColor(105, 105, 105)) << "panel is dark grey";
-    EXPECT_EQ(shot.pixelColor(208 + 300, 38 + 340), QColor(255, 255, 204)) << "rules box is pale yellow";
+    EXPECT_EQ(shot.pixelColor(620, 36), art::kWhite) << "credit box is white";
+    EXPECT_EQ(shot.pixelColor(210 + 2, 38 + 300 + 70), art::kPanelGrey) << "panel is dark grey";
+    EXPECT_EQ(shot.pixelColor(208 + 300, 38 + 340), art::kRulesYellow) << "rules box is pale yellow";
 }
 
 TEST_F(Layout, RulesTextIsExactAndFitsItsBox)
 {
+    const QStringList expected = {
+        "",
+        QString(37, ' ') + "INFORMATION",
+        "",
+        "Au démarrage, vous bénéficiez d'un crédit de 10 essais.",
+        "Vous lancez un tirage en cliquant sur le levier à droite de l'application.",
+        "C'est gagné quand vous obtenez un carré. Celui qui rapporte le plus est le carré d'As.",
+        "Vous pouvez aussi avoir un gain si vous tirez une des paires de couleur majeures.",
+        "",
+        "Les gains :",
+        "- Carré As => 50",
+        "- Carré Rois => 45",
+        "- Carré Dames => 40",
+        "- Carré Valets => 35",
+        "- Carré Dix => 30",
+        "- Carré Autres => 25",
+        "- Paire de couleur As => 15",
+        "- Paire de couleur Rois => 10",
+        "- Paire de couleur Dames => 10",
+        "- Paire de couleur Valets => 10",
+        "- Paire de couleur Dix => 5",
+    };
     const QString text = RulesText();
-    EXPECT_EQ(text.size(), 647);
     const QStringList lines = text.split("\r\n");
-    ASSERT_EQ(lines.size(), 20);
-    EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], QString(37, ' ') + "INFORMATION");
-    EXPECT_EQ(lines[3], QString::fromUtf8("Au démarrage, vous bénéficiez d'un crédit de 10 essais."));
-    EXPECT_EQ(lines[19], "- Paire de couleur Dix => 5");
-    EXPECT_FALSE(text.endsWith('\n'));
+    for (qsizetype i = 0; i < std::min(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(lines.size(), expected.size());
+    // CR LF between lines, none after the last.
+    EXPECT_EQ(text, expected.join("\r\n"));
+    EXPECT_EQ(text.size(), 647);
 
     // Wrapped at the box width, every line can be read inside the box.
     const QFontMetrics fm(form->LbInfo->font());
     const QRect needed = fm.boundingRect(QRect(0, 0, 304, 10000), Qt::TextWordWrap, text);
     EXPECT_LE(needed.width(), 304);
     EXPECT_LE(needed.height(), 352);
+}
+
+// Each gain the rules text names, by the ranks it names, is what the pay
+// table pays for them; and the text names every paying line of the table.
+TEST_F(Layout, RulesTextTellsThePayTable)
+{
+    using enum card::Rank;
+    const std::map<QString, std::vector<card::Rank>> named = {
+        {"As", {Ace}},     {"Rois", {King}}, {"Dames", {Queen}},
+        {"Valets", {Jack}}, {"Dix", {Ten}},  {"Autres", {Two, Three, Four, Five, Six, Seven, Eight, Nine}},
+    };
+    // "Carré <rank>" for four of a kind, "Paire <rank>" for a colour pair
+    // (the same on either colour), with the gain: "Carré 0 => 50".
+    std::set<QString> told;
+    static const QRegularExpression line(QStringLiteral("^- (Carré|Paire de couleur) (\\S+) => (\\d+)$"));
+    const QStringList lines = RulesText().split("\r\n");
+    const qsizetype table = lines.indexOf("Les gains :");
+    ASSERT_GE(table, 0);
+    ASSERT_GT(lines.size(), table + 1) << "no gain is named";
+    for (const QString& l : lines.mid(table + 1)) {
+        SCOPED_TRACE(l.toStdString());
+        const QRegularExpressionMatch m = line.match(l);
+        ASSERT_TRUE(m.hasMatch());
+        ASSERT_TRUE(named.count(m.captured(2))) << "unknown rank name";
+        const QString kind = m.captured(1) == "Carré" ? "Carré" : "Paire";
+        for (card::Rank r : named.at(m.captured(2)))
+            EXPECT_TRUE(told.insert(kind + " " + QString::number(r) + " => " + m.captured(3)).second)
+                << "named twice";
+    }
+    std::set<QString> paid;
+    for (const payout::Line& l : payout::kPaytable)
+        for (int r = 0; r < card::kRanks; ++r)
+            if (l.ranks.contains(card::Rank(r)))
+                paid.insert((l.where == payout::Where::FourReels ? "Carré " : "Paire ")
+                            + QString::number(r) + " => " + QString::number(l.gain));
+    EXPECT_EQ(told, paid);
 }
 
 TEST_F(Layout, OnlyTheIdleTimerRunsAtCreation)
@@ -136,13 +200,13 @@ TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
 TEST_F(Layout, DisabledPicturesLookTheSameAsEnabledOnes)
 {
     QPixmap pm(90, 20);
-    pm.fill(QColor(136, 0, 21));
+    pm.fill(art::kKnobRed);
     form->ImgLev0->setPicture(pm);
     const QImage disabled = form->ImgLev0->grab().toImage();
     form->ImgLev0->setEnabled(true);
     const QImage enabled = form->ImgLev0->grab().toImage();
     EXPECT_EQ(disabled, enabled);
-    EXPECT_EQ(disabled.pixelColor(10, 10), QColor(136, 0, 21));
+    EXPECT_EQ(disabled.pixelColor(10, 10), art::kKnobRed);
 }
 
 TEST_F(Layout, LeverIsInertBeforeOk)
@@ -156,7 +220,7 @@ TEST_F(Layout, LeverIsInertBeforeOk)
     }
     EXPECT_TRUE(form->ImgLev0->isVisible());
     EXPECT_EQ(credit(), "");
-    EXPECT_TRUE(platform.sounds.isEmpty());
+    EXPECT_TRUE(platform.sounds().isEmpty());
     EXPECT_FALSE(form->Tempo1->enabled());
 }
 

@@ -105,7 +105,7 @@ TEST_F(Mute, TheMKeyTogglesTheSoundWhateverHasTheFocus)
     // The game's sounds are still asked for; the platform keeps them quiet.
     pressM();
     pull();
-    EXPECT_EQ(platform.sounds, QStringList {sounds::kSpin});
+    EXPECT_EQ(platform.sounds(), QStringList {sounds::kSpin});
 }
 
 TEST_F(Mute, TheMarkShowsInItsCornerOnlyWhileTheSoundIsOff)
@@ -160,7 +160,7 @@ TEST_F(Mute, TheMKeyDoesNothingWhileAWinMessageIsOpen)
     };
     pull();
     platform.clock.advance(machine::kLastFrame * machine::kStepMs);
-    ASSERT_EQ(platform.messages.size(), 1);
+    ASSERT_EQ(platform.messages().size(), 1);
     EXPECT_FALSE(mutedDuringMessage);
     EXPECT_FALSE(form->SoundMuted());
     // Once it is closed and the window active again, M works again.

@@ -3,6 +3,7 @@
 #include "tools/parsheet.h"
 
 #include "main/payout.h"
+#include "realdraws.h"
 
 #include <gtest/gtest.h>
 
@@ -182,23 +183,16 @@ TEST(ParSheet, OddsPerRowOfTheTable)
 // the count of each gain must lie within 5 standard deviations of the sheet.
 TEST(ParSheet, RealDrawsBearOutTheSheet)
 {
-    constexpr std::uint32_t kDraws = 1'000'000;
     const parsheet::Sheet sheet = parsheet::compute();
+    const RealDraws& draws = realDraws();
+    const std::map<int, std::uint64_t>& perGain = draws.perGain;
+    const std::uint64_t hits = draws.hits, totalGain = draws.totalGain;
+    auto countOf = [&perGain](int gain) {
+        const auto it = perGain.find(gain);
+        return it == perGain.end() ? std::uint64_t(0) : it->second;
+    };
 
-    std::map<int, std::uint64_t> perGain;
-    std::uint64_t hits = 0, totalGain = 0;
-    for (std::uint32_t seed = 0; seed < kDraws; ++seed) {
-        const Ranks r = payout::drawRanks(seed);
-        const QString text = payout::gainFor(r);
-        if (text.isEmpty())
-            continue;
-        const int gain = text.toInt();
-        ++perGain[gain];
-        ++hits;
-        totalGain += std::uint64_t(gain);
-    }
-
-    const double n = kDraws;
+    const double n = RealDraws::kDraws;
     auto expectBinomial = [n](std::uint64_t observed, double p) {
         EXPECT_NEAR(double(observed), n * p, 5 * std::sqrt(n * p * (1 - p)));
     };
@@ -210,7 +204,7 @@ TEST(ParSheet, RealDrawsBearOutTheSheet)
     for (const parsheet::Line& line : sheet.byGain) {
         SCOPED_TRACE(line.gain);
         const double p = Fixed::ofCount(line.count).toDouble();
-        expectBinomial(perGain[line.gain], p);
+        expectBinomial(countOf(line.gain), p);
         meanGain += p * line.gain;
         meanSquare += p * line.gain * line.gain;
     }

@@ -1,6 +1,7 @@
 // The payout rules, the generator behind a draw and the scaling of its
 // outputs to ranks: what a player is paid, and whether the cards are fair.
 #include "main/payout.h"
+#include "realdraws.h"
 
 #include <gtest/gtest.h>
 
@@ -266,68 +267,37 @@ TEST(DrawRanks, AreTheFirstFourOutputsScaled)
     EXPECT_EQ(mismatches, 0);
 }
 
-// A draw is seeded with the tick count at the pull, so the seeds a player
-// really gets are small consecutive integers. One million of them, tallied
-// once for all the statistical checks below.
-class DrawStatistics : public ::testing::Test {
-protected:
-    static constexpr std::uint32_t kDraws = 1'000'000;
+// The statistical checks below read the million real draws (realdraws.h):
+// a draw is seeded with the tick count at the pull, so the seeds a player
+// really gets are small consecutive integers.
+constexpr double kDraws = RealDraws::kDraws;
 
-    struct Tally {
-        std::array<std::array<std::uint64_t, 13>, 4> perReel {};
-        // [reel a][reel b][rank on a][rank on b] for a < b
-        std::array<std::array<std::array<std::array<std::uint64_t, 13>, 13>, 4>, 4> perPair {};
-    };
-
-    static void SetUpTestSuite()
-    {
-        s_tally = new Tally;
-        for (std::uint32_t seed = 0; seed < kDraws; ++seed) {
-            const Ranks r = payout::drawRanks(seed);
-            for (int a = 0; a < 4; ++a) {
-                ++s_tally->perReel[a][r[a]];
-                for (int b = a + 1; b < 4; ++b)
-                    ++s_tally->perPair[a][b][r[a]][r[b]];
-            }
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tally;
-        s_tally = nullptr;
-    }
-
-    // Exact chance of rank k: its share of the 2^32 outputs, not 1/13.
-    static double rankProbability(int k)
-    {
-        return double(firstOutputOfRank(k + 1) - firstOutputOfRank(k)) / 4294967296.0;
-    }
-
-    static Tally* s_tally;
-};
-
-DrawStatistics::Tally* DrawStatistics::s_tally = nullptr;
+// Exact chance of rank k: its share of the 2^32 outputs, not 1/13.
+double rankProbability(int k)
+{
+    return double(firstOutputOfRank(k + 1) - firstOutputOfRank(k)) / 4294967296.0;
+}
 
 // Chi-square critical values at p = 0.001 (upper tail): a fair generator
 // fails one of these checks about once in a thousand seed ranges.
 constexpr double kChiSquare12Dof = 32.909; // one reel, 13 ranks
 constexpr double kChiSquare168Dof = 230.383; // two reels, 13 × 13 ranks
 
-TEST_F(DrawStatistics, EachReelShowsEveryRankEvenly)
+TEST(DrawStatistics, EachReelShowsEveryRankEvenly)
 {
     for (int reel = 0; reel < 4; ++reel) {
         SCOPED_TRACE(reel + 1);
         double chiSquare = 0;
         for (int k = 0; k < 13; ++k) {
             const double expected = kDraws * rankProbability(k);
-            const double diff = double(s_tally->perReel[reel][k]) - expected;
+            const double diff = double(realDraws().perReel[reel][k]) - expected;
             chiSquare += diff * diff / expected;
         }
         EXPECT_LT(chiSquare, kChiSquare12Dof);
     }
 }
 
-TEST_F(DrawStatistics, ReelsAreIndependentOfEachOther)
+TEST(DrawStatistics, ReelsAreIndependentOfEachOther)
 {
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b) {
@@ -336,7 +306,7 @@ TEST_F(DrawStatistics, ReelsAreIndependentOfEachOther)
             for (int x = 0; x < 13; ++x)
                 for (int y = 0; y < 13; ++y) {
                     const double expected = kDraws * rankProbability(x) * rankProbability(y);
-                    const double diff = double(s_tally->perPair[a][b][x][y]) - expected;
+                    const double diff = double(realDraws().perPair[a][b][x][y]) - expected;
                     chiSquare += diff * diff / expected;
                 }
             EXPECT_LT(chiSquare, kChiSquare168Dof);
@@ -346,7 +316,7 @@ TEST_F(DrawStatistics, ReelsAreIndependentOfEachOther)
 // The pairs that pay: equal ranks on reels 2 and 3, and on reels 1 and 4,
 // must come up as often as independent reels would give, within 5 standard
 // deviations of a binomial count.
-TEST_F(DrawStatistics, PayingReelsMatchAsOftenAsChanceGives)
+TEST(DrawStatistics, PayingReelsMatchAsOftenAsChanceGives)
 {
     double p = 0;
     for (int k = 0; k < 13; ++k)
@@ -358,7 +328,7 @@ TEST_F(DrawStatistics, PayingReelsMatchAsOftenAsChanceGives)
         SCOPED_TRACE("reels " + std::to_string(a + 1) + " and " + std::to_string(b + 1));
         std::uint64_t equal = 0;
         for (int k = 0; k < 13; ++k)
-            equal += s_tally->perPair[a][b][k][k];
+            equal += realDraws().perPair[a][b][k][k];
         EXPECT_NEAR(double(equal), expected, bound);
     }
 }

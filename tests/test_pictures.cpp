@@ -1,5 +1,7 @@
 // The built-in pictures, loaded from the Qt resources as the window loads
 // them: sizes, file formats and colour probes at the places that matter.
+#include "resources/art/palette.h"
+
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -15,13 +17,7 @@
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kRimGrey(127, 127, 127);
-const QColor kLightGrey(195, 195, 195);
-const QColor kFelt(34, 177, 76);
-const QColor kKnobRed(136, 0, 21);
-const QColor kSuitRed(255, 0, 0);
-const QColor kWhite(255, 255, 255);
+using namespace art;
 
 // JPEG leaves flat colours a few units off; probes sit a few pixels away
 // from any edge so this stays small.

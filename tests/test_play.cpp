@@ -39,13 +39,13 @@ TEST_F(Play, APullTakesOneCreditAndStartsASpin)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.before);
         form = std::make_unique<TFormAppli>(platform);
-        platform.sounds.clear();
+        platform.events.clear();
         start();
         setCredit(r.before);
         pull();
         EXPECT_EQ(credit(), r.after);
         EXPECT_EQ(form->BtnRejouer->isVisibleTo(form.get()), r.rejouer);
-        EXPECT_EQ(platform.sounds, r.spins ? QStringList {sounds::kSpin} : QStringList {});
+        EXPECT_EQ(platform.sounds(), r.spins ? QStringList {sounds::kSpin} : QStringList {});
         EXPECT_EQ(form->Tempo1->enabled(), r.spins);
         EXPECT_EQ(form->Tempo0->enabled(), !r.spins);
         if (r.spins) {
@@ -66,7 +66,7 @@ TEST_F(Play, PullAtZeroOnlyMovesTheLever)
     EXPECT_TRUE(form->ImgLev1->isVisibleTo(form.get()));
     form->ImgLev0MouseUp();
     EXPECT_EQ(credit(), "0");
-    EXPECT_TRUE(platform.sounds.isEmpty());
+    EXPECT_TRUE(platform.sounds().isEmpty());
     EXPECT_FALSE(form->Tempo1->enabled());
 }
 
@@ -148,7 +148,7 @@ TEST_F(Play, ASecondPullDuringASpinTakesItsOwnCredit)
     platform.clock.advance(700);
     pull();
     EXPECT_EQ(credit(), "8");
-    EXPECT_EQ(platform.sounds, (QStringList {sounds::kSpin, sounds::kSpin}));
+    EXPECT_EQ(platform.sounds(), (QStringList {sounds::kSpin, sounds::kSpin}));
 }
 
 TEST_F(Play, APullWhileTheFirstStepWaitsTakesNothing)
@@ -161,7 +161,7 @@ TEST_F(Play, APullWhileTheFirstStepWaitsTakesNothing)
     platform.clock.advance(149);
     pull();
     EXPECT_EQ(credit(), "9");
-    EXPECT_EQ(platform.sounds.size(), 1);
+    EXPECT_EQ(platform.sounds().size(), 1);
     platform.clock.advance(1);  // frame 1: the first step is over
     pull();
     EXPECT_EQ(credit(), "8");
@@ -180,7 +180,7 @@ TEST_F(Play, TwoPullsAtTwoThenAThirdFindsNothing)
     platform.clock.advance(300);
     pull();
     EXPECT_EQ(credit(), "0");
-    EXPECT_EQ(platform.sounds.size(), 2);
+    EXPECT_EQ(platform.sounds().size(), 2);
 }
 
 TEST_F(Play, QuitterIsDeadBeforeOkAndClosesAfter)

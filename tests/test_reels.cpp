@@ -29,7 +29,7 @@ TEST_F(Reels, IdleFrameEverySecondUntilTheFirstPull)
     platform.clock.advance(3000);
     for (qint64 t : {1000, 2000, 3000})
         EXPECT_EQ(cardsPaintedAt(t), frame(0)) << t;
-    EXPECT_EQ(platform.cardLib.paints.size(), 12u);
+    ASSERT_EQ(platform.cardLib.paints.size(), 12u);
     for (const Paint& p : platform.cardLib.paints) {
         EXPECT_EQ(p.y, 175);
         EXPECT_EQ(p.dx, 100);

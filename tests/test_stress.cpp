@@ -23,23 +23,10 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
-#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
-
-// Failures show texts, not arrays of UTF-16 units.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{';
-    for (qsizetype i = 0; i < l.size(); ++i) {
-        *os << (i ? ", " : "");
-        PrintTo(l[i], os);
-    }
-    *os << '}';
-}
 
 namespace {
 
@@ -114,9 +101,11 @@ protected:
     bool messageOpen_ = false;
     Stats stats_;
 
-    // Checked so far, to keep each check proportional to what is new.
+    // What the platform's log held so far, read as it grows so that each
+    // check stays proportional to what is new.
+    qsizetype eventsRead_ = 0;
+    QStringList messages_; // shown, in order
     qsizetype messagesChecked_ = 0;
-    qsizetype soundsChecked_ = 0;
     int spinSounds_ = 0;
     int winSounds_ = 0;
 
@@ -152,6 +141,24 @@ protected:
         for (const std::string& h : history_)
             out += "\n    " + h;
         return out;
+    }
+
+    void readEvents()
+    {
+        static const QString spin = FakePlatform::soundEvent(sounds::kSpin);
+        static const QString win = FakePlatform::soundEvent(sounds::kWin);
+        static const QString message = FakePlatform::messageEvent({});
+        for (; eventsRead_ < platform.events.size(); ++eventsRead_) {
+            const QString& e = platform.events[eventsRead_];
+            if (e == spin)
+                ++spinSounds_;
+            else if (e == win)
+                ++winSounds_;
+            else if (e.startsWith(message))
+                messages_.push_back(e.mid(message.size()));
+            else
+                fail("unknown sound or message: " + str(e));
+        }
     }
 
     // Spins whose draw has not come due yet.
@@ -202,11 +209,14 @@ protected:
             return quint32(rng_());
         case Seeding::Winning:
             if (chance(40)) {
-                for (;;) {
+                // About one seed in sixteen pays; far more misses than that
+                // in a row means that nothing pays any more.
+                for (int tries = 0; tries < 1000; ++tries) {
                     const quint32 s = quint32(rng_());
                     if (!payout::gainFor(payout::drawRanks(s)).isEmpty())
                         return s;
                 }
+                fail("1000 random seeds in a row draw no gain");
             }
             return quint32(rng_());
         }
@@ -246,8 +256,12 @@ protected:
             return;
         }
         const int gain = m.captured(1).toInt();
-        const qsizetype n = platform.messages.size();
-        if (n > expectedMessages_.size() || platform.messages.last() != expectedMessages_[n - 1])
+        readEvents();
+        const qsizetype n = messages_.size();
+        if (winSounds_ != n)
+            fail(std::to_string(winSounds_) + " win sounds as message " + std::to_string(n)
+                 + " opens: each win sounds as its message opens");
+        if (n > expectedMessages_.size() || messages_.last() != expectedMessages_[n - 1])
             fail("message " + std::to_string(n) + " \"" + str(text) + "\" is not the one of the "
                  + std::to_string(n) + "th winning draw ("
                  + (n > expectedMessages_.size() ? std::string("none") : str(expectedMessages_[n - 1]))
@@ -265,7 +279,8 @@ protected:
         const int reads = below(4);
         for (int i = 0; i < reads && failure_.empty(); ++i) {
             wait(pickWait(), "  (message open) wait");
-            if (platform.messages.size() != n)
+            readEvents();
+            if (messages_.size() != n)
                 fail("another message opened while one was open");
             if (credit() != before)
                 fail("credit went from " + str(before) + " to " + str(credit())
@@ -392,24 +407,18 @@ protected:
                        + " for a pull at t=" + std::to_string(takenAt_[i]);
 
         // Exactly one message per winning draw, in draw order.
-        if (platform.messages.size() != expectedMessages_.size())
-            return std::to_string(platform.messages.size()) + " win messages for "
+        readEvents();
+        if (!failure_.empty())
+            return failure_;
+        if (messages_.size() != expectedMessages_.size())
+            return std::to_string(messages_.size()) + " win messages for "
                    + std::to_string(expectedMessages_.size()) + " winning draws";
-        for (; messagesChecked_ < platform.messages.size(); ++messagesChecked_)
-            if (platform.messages[messagesChecked_] != expectedMessages_[messagesChecked_])
+        for (; messagesChecked_ < messages_.size(); ++messagesChecked_)
+            if (messages_[messagesChecked_] != expectedMessages_[messagesChecked_])
                 return "message " + std::to_string(messagesChecked_) + " reads \""
-                       + str(platform.messages[messagesChecked_]) + "\", the draw paid \""
+                       + str(messages_[messagesChecked_]) + "\", the draw paid \""
                        + str(expectedMessages_[messagesChecked_]) + "\"";
 
-        for (; soundsChecked_ < platform.sounds.size(); ++soundsChecked_) {
-            const QString& s = platform.sounds[soundsChecked_];
-            if (s == QLatin1String(sounds::kSpin))
-                ++spinSounds_;
-            else if (s == QLatin1String(sounds::kWin))
-                ++winSounds_;
-            else
-                return "unknown sound " + str(s);
-        }
         if (spinSounds_ != int(takenAt_.size()) || winSounds_ != int(expectedMessages_.size()))
             return std::to_string(spinSounds_) + " spin sounds and " + std::to_string(winSounds_)
                    + " win sounds for " + std::to_string(takenAt_.size()) + " spins and "
@@ -519,26 +528,25 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Stress, ::testing::Range(1, seedCount() + 1),
 
 // --- Short scripted games with the real card deck, for the leak checker ----
 
-// The test platform's clock, messages and seeds around the real card deck.
-class DeckPlatform final : public Platform {
-public:
-    TimerEngine& timers() override { return clock; }
-    CardLibrary& cards() override { return deck; }
-    void showMessage(QWidget*, const QString& text) override
-    {
-        messages.push_back(text);
-        if (whileMessageOpen)
-            whileMessageOpen();
-    }
-    void playSound(const QString&) override {}
-    quint32 tickCount() override { return seeds.empty() ? 0 : seeds[draws++ % seeds.size()]; }
-
-    ManualClock clock;
+// The test platform around the real card deck: each draw takes the next of
+// `seeds`, a message stays open for 400 ms of the manual clock.
+struct DeckSession {
     SvgCardLibrary deck;
-    QStringList messages;
-    std::function<void()> whileMessageOpen;
+    FakePlatform platform {through(deck)};
     std::vector<quint32> seeds;
     size_t draws = 0;
+
+    DeckSession()
+    {
+        platform.tick = [this] { return seeds.empty() ? 0 : seeds[draws++ % seeds.size()]; };
+        platform.whileMessageOpen = [this](const QString&) { platform.clock.advance(400); };
+    }
+    static FakePlatform::Options through(CardLibrary& cards)
+    {
+        FakePlatform::Options options;
+        options.cards = &cards;
+        return options;
+    }
 };
 
 // Whether the card at reel k's place has been painted with something.
@@ -553,14 +561,14 @@ bool reelPainted(TFormAppli& form, int reel)
 TEST(Session, AGameWithWinsThenQuitter)
 {
     QuietGrab quiet;
-    auto platform = std::make_unique<DeckPlatform>();
+    auto session = std::make_unique<DeckSession>();
+    FakePlatform* platform = &session->platform;
     const quint32 win15 = seedPaying("15");
     const quint32 lose = seedPaying("");
     const quint32 win5 = seedPaying("5");
-    platform->seeds = {win15, lose, win5};
+    session->seeds = {win15, lose, win5};
     auto* form = new TFormAppli(*platform);
     form->show();
-    platform->whileMessageOpen = [&] { platform->clock.advance(400); };
 
     QTest::mouseClick(form->BtnOk, Qt::LeftButton);
     ASSERT_EQ(form->LblCred->text(), "10");
@@ -570,8 +578,11 @@ TEST(Session, AGameWithWinsThenQuitter)
         platform->clock.advance(700);
     }
     platform->clock.advance(kSpin);
-    EXPECT_EQ(platform->messages,
-              (QStringList {payout::winMessage("15"), payout::winMessage("5")}));
+    const QString spin = FakePlatform::soundEvent(sounds::kSpin);
+    const QString win = FakePlatform::soundEvent(sounds::kWin);
+    EXPECT_EQ(platform->events,
+              (QStringList {spin, spin, spin, win, FakePlatform::messageEvent(payout::winMessage("15")),
+                            win, FakePlatform::messageEvent(payout::winMessage("5"))}));
     EXPECT_EQ(form->LblCred->text(), "27");
     for (int reel = 1; reel <= 4; ++reel)
         EXPECT_TRUE(reelPainted(*form, reel)) << "reel " << reel;
@@ -589,8 +600,9 @@ TEST(Session, AGameWithWinsThenQuitter)
 TEST(Session, ReplayAfterTheLastCreditThenClose)
 {
     QuietGrab quiet;
-    DeckPlatform platform;
-    platform.seeds = {seedPaying("")};
+    DeckSession session;
+    FakePlatform& platform = session.platform;
+    session.seeds = {seedPaying("")};
     TFormAppli form(platform);
     form.show();
     QTest::mouseClick(form.BtnOk, Qt::LeftButton);

@@ -1,11 +1,17 @@
-// The timer rules the reels depend on, on the manual clock.
+// The timer rules the reels depend on, on the manual clock; and when the
+// real engine, Qt's timers, makes each tick due.
 #include "manualclock.h"
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -150,6 +156,126 @@ TEST_F(Clocked, DestroyedTimerLeavesTheClock)
     clock.advance(3000);
     EXPECT_TRUE(log.ticks.empty());
     EXPECT_EQ(clock.nextDue(), -1);
+}
+
+// The engine of the running program on a clock the test sets, so that a
+// tick can be as late as the test says without anyone waiting for it. A timer
+// at interval 0 is due the moment it is enabled: the event loop delivers its
+// tick at its next pass, and the clock then says how late that is.
+struct QtEngine : ::testing::Test {
+    using Clock = QtTimerEngine::Clock;
+    using ms = std::chrono::milliseconds;
+
+    const Clock::time_point t0 = Clock::time_point {} + std::chrono::hours(1);
+    Clock::time_point now = t0;
+    QtTimerEngine engine {[this] { return now; }};
+    QObject owner;
+
+    TTimer* make(int intervalMs)
+    {
+        auto* t = new TTimer(&owner, engine);
+        t->setInterval(intervalMs);
+        return t;
+    }
+    // Lets the event loop run until `done`, a bounded number of passes.
+    static void runUntil(const bool& done)
+    {
+        for (int pass = 0; pass < 1000 && !done; ++pass)
+            QCoreApplication::processEvents();
+    }
+    // When `t` is due, in ms from t0; none when it does not count.
+    std::optional<qint64> due(const TTimer& t) const
+    {
+        const std::optional<Clock::time_point> at = engine.dueTime(t);
+        if (!at)
+            return std::nullopt;
+        return std::chrono::duration_cast<ms>(*at - t0).count();
+    }
+};
+
+TEST_F(QtEngine, ACountStartedOutsideATickCountsFromNow)
+{
+    TTimer* t = make(150);
+    EXPECT_EQ(due(*t), std::nullopt);
+    now = t0 + ms(40);
+    t->setEnabled(true); // a click
+    EXPECT_EQ(due(*t), 190);
+    now = t0 + ms(100);
+    t->setInterval(1000); // a new interval restarts the count
+    EXPECT_EQ(due(*t), 1100);
+    t->setEnabled(false);
+    EXPECT_EQ(due(*t), std::nullopt);
+}
+
+// The hand-over of the reels: a late step enables the next one, which must
+// be due one interval after the late step was due, not after the moment its
+// handler ran, or the lateness of the event loop adds up step after step.
+TEST_F(QtEngine, ACountStartedByALateTickCountsFromThatTicksDueTime)
+{
+    TTimer* step = make(0);
+    TTimer* next = make(150);
+    int ticks = 0;
+    bool ticked = false;
+    step->onTimer = [&] {
+        ++ticks;
+        ticked = true;
+        next->setEnabled(true);
+        next->setInterval(150);
+        step->setEnabled(false);
+    };
+    step->setEnabled(true);
+    EXPECT_EQ(due(*step), 0);
+    now = t0 + ms(40); // the loop comes to the tick 40 ms late
+    runUntil(ticked);
+    ASSERT_EQ(ticks, 1);
+    EXPECT_EQ(due(*next), 150) << "counted from the handler's time, 40 ms late";
+    EXPECT_EQ(due(*step), std::nullopt);
+}
+
+// A win message is a modal box: its event loop runs inside the draw's tick.
+// A click there counts from now; a timer ticking there hands over from its
+// own due time; back in the outer tick's handler, counts start from the
+// outer tick's due time again.
+TEST_F(QtEngine, InsideAMessagesLoopClicksCountFromNowAndTicksFromTheirDueTime)
+{
+    TTimer* draw = make(0);
+    TTimer* clicked = make(1000);
+    TTimer* inner = make(0);
+    TTimer* innerNext = make(150);
+    TTimer* after = make(150);
+    QEventLoop message;
+    bool innerTicked = false;
+    bool gaveUp = false;
+    inner->onTimer = [&] {
+        innerTicked = true;
+        innerNext->setEnabled(true);
+        inner->setEnabled(false);
+        message.quit();
+    };
+    draw->onTimer = [&] {
+        draw->setEnabled(false);
+        QTimer::singleShot(0, &owner, [&] {
+            now = t0 + ms(300);
+            clicked->setEnabled(true);
+            inner->setEnabled(true); // due at once, at 300
+            now = t0 + ms(320);      // and delivered 20 ms late
+        });
+        // Should the inner tick never come, the test fails rather than hangs.
+        QTimer::singleShot(10000, &message, [&] {
+            gaveUp = true;
+            message.quit();
+        });
+        message.exec();
+        after->setEnabled(true);
+    };
+    draw->setEnabled(true);
+    now = t0 + ms(40);
+    runUntil(innerTicked);
+    ASSERT_TRUE(innerTicked);
+    ASSERT_FALSE(gaveUp);
+    EXPECT_EQ(due(*clicked), 300 + 1000) << "a click in the message's loop counts from now";
+    EXPECT_EQ(due(*innerNext), 300 + 150) << "a tick in the message's loop, 20 ms late";
+    EXPECT_EQ(due(*after), 0 + 150) << "back in the draw's tick, 320 ms late";
 }
 
 } // namespace

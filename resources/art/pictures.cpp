@@ -1,5 +1,7 @@
 #include "pictures.h"
 
+#include "palette.h"
+
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>

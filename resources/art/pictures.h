@@ -12,15 +12,6 @@ class QPainter;
 // the high-density (@2x) variant, so both come from the same shapes.
 namespace art {
 
-// The palette shared by the table, the levers, the suits and the icon.
-inline const QColor kBlack{0, 0, 0};
-inline const QColor kRimGrey{127, 127, 127};
-inline const QColor kLightGrey{195, 195, 195};
-inline const QColor kFelt{34, 177, 76};
-inline const QColor kKnobRed{136, 0, 21};
-inline const QColor kSuitRed{255, 0, 0};
-inline const QColor kWhite{255, 255, 255};
-
 enum class Suit { Clubs, Diamonds, Hearts, Spades };
 
 // A suit symbol filling `box` edge to edge (stem included).

@@ -1,20 +1,23 @@
 """What the game window looks like and how a player works it, in window
 (client-area) coordinates: the places of the controls, the colours the tests
-recognise them by, and the player's actions with the checks that each one
-took effect."""
+recognise them by (the game's own palette), the cards on the reels, and the
+player's actions with the checks that each one took effect."""
 
 import os
 import subprocess
 import tempfile
+import threading
 import time
 
-from xkit import Game, Timeout, dark, exactly, near, read_ppm, wait_for, WHITE
+from xkit import Game, Timeout, dark, exactly, near, read_ppm, wait_for
 
-TABLE_GREEN = near((34, 177, 76), 12)
-RIM_GREY = near((127, 127, 127), 12)
-PANEL_GREY = exactly((105, 105, 105))
-RULES_YELLOW = exactly((255, 255, 204))
-KNOB_RED = near((136, 0, 21), 30)
+TABLE_GREEN = near("felt", 12)
+RIM_GREY = near("rim_grey", 12)
+BLACK = near("black", 12)
+PANEL_GREY = exactly("panel_grey")
+RULES_YELLOW = exactly("rules_yellow")
+KNOB_RED = near("knob_red", 30)
+WHITE = exactly("white")
 
 PANEL = (208, 38, 320, 402)
 RULES = (216, 46, 304, 352)
@@ -46,8 +49,8 @@ def is_card_face(img):
     both white ground and drawing on it."""
     w, h = img.width, img.height
     corners = [img.pixel(0, 0), img.pixel(w - 1, 0), img.pixel(0, h - 1), img.pixel(w - 1, h - 1)]
-    white = img.share(exactly(WHITE))
-    return all(c == WHITE for c in corners) and 0.1 <= white <= 0.98
+    white = img.share(WHITE)
+    return all(WHITE(c) for c in corners) and 0.1 <= white <= 0.98
 
 
 def win_message(gain):
@@ -60,21 +63,31 @@ class Kolbrix(Game):
     def wait_window(self, timeout=10.0):
         super().wait_window(timeout)
         # Mapped is not yet painted: wait for the table picture.
-        wait_for("the table to be painted", lambda: TABLE_GREEN(self.client().pixel(30, 250)),
-                 timeout)
+        wait_for("the table to be painted", lambda: TABLE_GREEN(self.point((30, 250))), timeout)
         return self.wid
+
+    # Each look takes a picture of the whole window (`shot`) or, without one,
+    # grabs only what it looks at.
+
+    def area(self, rect, shot=None):
+        return shot.crop(*rect) if shot else self.client(rect)
+
+    def point(self, at, shot=None):
+        return shot.pixel(*at) if shot else self.client((at[0], at[1], 1, 1)).pixel(0, 0)
 
     def reel(self, n, shot=None):
         x, y = REELS[n]
-        return (shot or self.client()).crop(x, y, CARD_W, CARD_H)
+        return self.area((x, y, CARD_W, CARD_H), shot)
+
+    def reel_strip(self, shot=None):
+        return self.area(REEL_STRIP, shot)
 
     def credit_box(self, shot=None):
-        return (shot or self.client()).crop(*CREDIT_BOX)
+        return self.area(CREDIT_BOX, shot)
 
     def knob(self, shot=None):
         """'up', 'down' or None from where the lever's red knob is."""
-        shot = shot or self.client()
-        up, down = KNOB_RED(shot.pixel(*KNOB_UP)), KNOB_RED(shot.pixel(*KNOB_DOWN))
+        up, down = KNOB_RED(self.point(KNOB_UP, shot)), KNOB_RED(self.point(KNOB_DOWN, shot))
         if up and not down:
             return "up"
         if down and not up:
@@ -83,11 +96,11 @@ class Kolbrix(Game):
 
     def rejouer_shown(self, shot=None):
         # The button lies on bare table when hidden.
-        return (shot or self.client()).crop(*REJOUER).share(TABLE_GREEN) < 0.2
+        return self.area(REJOUER, shot).share(TABLE_GREEN) < 0.2
 
     def panel_shown(self, shot=None):
-        shot = shot or self.client()
-        return PANEL_GREY(shot.pixel(210, 200)) and RULES_YELLOW(shot.pixel(220, 50))
+        return PANEL_GREY(self.point((210, 200), shot)) and \
+            RULES_YELLOW(self.point((220, 50), shot))
 
     # -- actions
 
@@ -113,23 +126,44 @@ class Kolbrix(Game):
         its time is up and the reels have not changed for `quiet` seconds.
         Returns each new picture of the four reels with its time since the
         release, and whether it stopped early because a message box opened
-        (the box hides part of the reels)."""
-        seen = [(time.monotonic() - released, self.client().crop(*REEL_STRIP))]
-        since = time.monotonic()
-        deadline = since + timeout
-        while True:
-            if self.other_windows():
-                return seen, True
-            now = time.monotonic()
-            strip = self.client().crop(*REEL_STRIP)
-            if strip != seen[-1][1]:
-                seen.append((now - released, strip))
-                since = now
-            elif now >= released + SPIN_SECONDS and now - since >= quiet:
-                return seen, False
-            if now > deadline:
-                raise Timeout("the reels never came to rest")
-            time.sleep(0.01)
+        (the box hides part of the reels).
+
+        Looking for a message box takes a few programs' time, so it is done
+        beside the watch of the reels rather than between two looks at
+        them: on a busy machine the reels would otherwise move on by more
+        than one frame between looks."""
+        message, done = threading.Event(), threading.Event()
+
+        def watch_windows():
+            while not done.is_set():
+                if self.other_windows():
+                    message.set()
+                    return
+                done.wait(0.02)
+        watcher = threading.Thread(target=watch_windows, daemon=True)
+        watcher.start()
+        try:
+            seen = [(time.monotonic() - released, self.reel_strip())]
+            since = time.monotonic()
+            deadline = since + timeout
+            while True:
+                if message.is_set():
+                    return seen, True
+                now = time.monotonic()
+                strip = self.reel_strip()
+                if strip != seen[-1][1]:
+                    seen.append((now - released, strip))
+                    since = now
+                elif now >= released + SPIN_SECONDS and now - since >= quiet:
+                    break
+                if now > deadline:
+                    raise Timeout("the reels never came to rest")
+                time.sleep(0.01)
+        finally:
+            done.set()
+            watcher.join()
+        # A message may have opened since the watcher last looked.
+        return seen, message.is_set() or bool(self.other_windows())
 
 
 def reel_of(strip, n):
@@ -152,24 +186,27 @@ def button_in(dialog):
     return cols[0], top, cols[-1] - cols[0] + 1, bottom - top + 1
 
 
+def render_reference(desk, tool, kind, texts=(), count=None):
+    """Pictures drawn by kolbrix-render-reference on the desktop's display:
+    one per text, or `count` of them for a kind that takes no texts."""
+    folder = tempfile.mkdtemp(prefix=kind + "-", dir=desk.workdir)
+    subprocess.run([tool, folder, kind] + list(texts), env=desk.env, check=True, timeout=60,
+                   stdin=subprocess.DEVNULL, capture_output=True)
+    return [read_ppm(os.path.join(folder, "%d.ppm" % i))
+            for i in range(len(texts) if count is None else count)]
+
+
 class Reader:
     """Reads the credit and the win message off the screen by comparing them
     with the game's own way of drawing them, rendered by
     kolbrix-render-reference on the same display."""
 
     def __init__(self, desk, tool, credits=range(0, 301)):
-        self._credits = {img: n for n, img in zip(credits, self._render(
+        self._credits = {img: n for n, img in zip(credits, render_reference(
             desk, tool, "credit", [str(n) for n in credits]))}
-        self._blank_credit = self._render(desk, tool, "credit", [""])[0]
-        self._messages = dict(zip(GAINS, self._render(
+        self._blank_credit = render_reference(desk, tool, "credit", [""])[0]
+        self._messages = dict(zip(GAINS, render_reference(
             desk, tool, "message", [win_message(g) for g in GAINS])))
-
-    @staticmethod
-    def _render(desk, tool, kind, texts):
-        folder = tempfile.mkdtemp(prefix=kind + "-", dir=desk.workdir)
-        subprocess.run([tool, folder, kind] + texts, env=desk.env, check=True, timeout=60,
-                       stdin=subprocess.DEVNULL, capture_output=True)
-        return [read_ppm(os.path.join(folder, "%d.ppm" % i)) for i in range(len(texts))]
 
     def credit(self, box):
         """The number the credit box shows, "" when empty, None when it
@@ -185,3 +222,69 @@ class Reader:
             if ref == message:
                 return gain
         return None
+
+
+# ---------------------------------------------------------------------------
+# Cards, numbered as the card library numbers them: rank × 4 + suit.
+
+SUITS = ("clubs", "diamonds", "hearts", "spades")
+RANKS = ("Ace", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten",
+         "Jack", "Queen", "King")
+DECK = len(RANKS) * len(SUITS)
+
+
+def card(rank, suit):
+    return rank * len(SUITS) + suit
+
+
+def rank_of(code):
+    return code // len(SUITS)
+
+
+def suit_of(code):
+    return code % len(SUITS)
+
+
+def card_name(code):
+    if code is None:
+        return "no card of the deck"
+    return "%s of %s" % (RANKS[rank_of(code)], SUITS[suit_of(code)])
+
+
+def frame_card(frame, n):
+    """What frame `frame` of the reels shows on reel n (0..3): the reel's own
+    suit, and ranks that run on by one from reel to reel and from frame to
+    frame, King followed by Ace. Frame 0 is the idle display."""
+    return card((frame + n) % len(RANKS), n)
+
+
+def frame_of(code, n):
+    """The frame in which reel n shows card `code` (of reel n's suit)."""
+    return (rank_of(code) - n) % len(RANKS)
+
+
+IDLE_CARDS = [frame_card(0, n) for n in range(len(REELS))]
+
+
+class CardFaces:
+    """Tells which card a reel shows by comparing it with the 52 faces as the
+    game's own card library paints them at a reel's size, rendered by
+    kolbrix-render-reference on the same display: whatever deck is built in,
+    each face looks like itself and like no other."""
+
+    def __init__(self, desk, tool):
+        faces = render_reference(desk, tool, "cards", count=DECK)
+        self._codes = {face: code for code, face in enumerate(faces)}
+        assert len(self._codes) == DECK, "two cards of the deck have the same face"
+
+    def identify(self, picture):
+        """The code of the card a reel's picture shows, or None."""
+        return self._codes.get(picture)
+
+    def expect(self, strip, expected, when):
+        """Checks a picture of the four reels (REEL_STRIP) against the cards
+        they should show: `expected` maps a reel (0..3) to a card code."""
+        for n, code in expected.items():
+            shown = self.identify(reel_of(strip, n))
+            assert shown == code, "%s, reel %d shows %s, not %s" % (
+                when, n + 1, card_name(shown), card_name(code))

@@ -1,9 +1,17 @@
 // kolbrix-render-reference OUTDIR credit|message TEXT...
+// kolbrix-render-reference OUTDIR cards
 //
 // Renders, once per TEXT, the credit box or the win message box as the game
-// builds them, into OUTDIR/0.ppm, OUTDIR/1.ppm, ... on the current display.
+// builds them, into OUTDIR/0.ppm, OUTDIR/1.ppm, ... on the current display;
+// or the 52 card faces as the reels paint them, card code N into OUTDIR/N.ppm.
 // The display tests compare these with what the game shows on the same X
-// server, so they read the credit and the message without text recognition.
+// server, so they read the credit, the message and the cards without text
+// or picture recognition, whatever deck the card library has built in.
+#include "cards/svgcardlibrary.h"
+#include "main/machine.h"
+#include "platform/surface.h"
+#include "resources/art/palette.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -40,26 +48,53 @@ QImage messageBox(const QString& text)
     return box.grab().toImage();
 }
 
+bool save(const QImage& image, const char* outdir, int index)
+{
+    const QString path = QStringLiteral("%1/%2.ppm").arg(QString::fromLocal8Bit(outdir)).arg(index);
+    if (image.convertToFormat(QImage::Format_RGB888).save(path, "PPM"))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// Every face through the game's own card library, painted at a reel's size
+// onto the kind of surface the reels are, on a white ground as the reels ask.
+bool cardFaces(const char* outdir)
+{
+    SvgCardLibrary cards;
+    Surface surface(nullptr, machine::kCardSize);
+    const quint32 ground = art::kWhite.rgb() & 0xFFFFFFu;
+    for (card::Code code = 0; code < card::kCards; ++code) {
+        if (!cards.cdtDrawExt(surface, 0, 0, machine::kCardSize.width(),
+                              machine::kCardSize.height(), code, 0, ground)) {
+            std::fprintf(stderr, "the card library painted no card %d\n", code);
+            return false;
+        }
+        if (!save(surface.image(), outdir, code))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool credit = argc >= 3 && std::strcmp(argv[2], "credit") == 0;
     const bool message = argc >= 3 && std::strcmp(argv[2], "message") == 0;
-    if (argc < 4 || !(credit || message)) {
-        std::fprintf(stderr, "usage: %s OUTDIR credit|message TEXT...\n", argv[0]);
+    const bool cards = argc == 3 && std::strcmp(argv[2], "cards") == 0;
+    if (!cards && (argc < 4 || !(credit || message))) {
+        std::fprintf(stderr, "usage: %s OUTDIR credit|message TEXT...\n"
+                             "       %s OUTDIR cards\n", argv[0], argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
+    if (cards)
+        return cardFaces(argv[1]) ? 0 : 1;
     for (int i = 3; i < argc; ++i) {
         const QString text = QString::fromUtf8(argv[i]);
-        const QImage image = (credit ? creditBox(text) : messageBox(text))
-                                 .convertToFormat(QImage::Format_RGB888);
-        const QString path = QStringLiteral("%1/%2.ppm").arg(QString::fromLocal8Bit(argv[1])).arg(i - 3);
-        if (!image.save(path, "PPM")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!save(credit ? creditBox(text) : messageBox(text), argv[1], i - 3))
             return 1;
-        }
     }
     return 0;
 }

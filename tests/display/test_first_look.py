@@ -7,21 +7,20 @@ import subprocess
 import time
 
 import board
-from board import Kolbrix
-from xkit import HONOURS_MOTIF_FUNCTIONS, Run, dark, exactly, near, wait_for, WHITE
+from board import CardFaces, Kolbrix, WHITE
+from xkit import HONOURS_MOTIF_FUNCTIONS, Run, dark, wait_for
 
-run = Run("first_look")
+suite = Run("first_look")
 
 MWM_HINTS_FUNCTIONS = 0x1
 MWM_FUNC_ALL = 0x1
 MWM_FUNC_MAXIMIZE = 0x10
 
 # Points of the table picture (a JPEG): black margin, grey rim, green cloth.
-BLACK = near((0, 0, 0), 12)
 TABLE_POINTS = [
-    ((4, 250), BLACK, "left margin"),
-    ((400, 2), BLACK, "top margin"),
-    ((400, 508), BLACK, "bottom margin"),
+    ((4, 250), board.BLACK, "left margin"),
+    ((400, 2), board.BLACK, "top margin"),
+    ((400, 508), board.BLACK, "bottom margin"),
     ((12, 250), board.RIM_GREY, "left rim"),
     ((400, 500), board.RIM_GREY, "bottom rim"),
     ((30, 250), board.TABLE_GREEN, "cloth on the left"),
@@ -30,17 +29,22 @@ TABLE_POINTS = [
 
 
 def window_properties(desk):
-    game = run.start(desk, Kolbrix)
+    game = suite.start(desk, Kolbrix)
     wid = game.wait_window()
     info = desk.window_info(wid)
     assert (info["width"], info["height"]) == (810, 512), info
     assert desk.prop(wid, "WM_NAME") == '"Kolbrix"', desk.prop(wid, "WM_NAME")
     assert desk.prop(wid, "_NET_WM_NAME") == '"Kolbrix"', desk.prop(wid, "_NET_WM_NAME")
 
-    # Centred on the screen, give or take the window manager's frame.
+    # Centred on the screen: the program puts its frame's top-left corner
+    # where a window of its size would be centred, and the window manager
+    # says how far in from there the window lies.
+    left, right, top, bottom = desk.frame_extents(wid)
     sw, sh = desk.SIZE
-    cx, cy = info["x"] + 405, info["y"] + 256
-    assert abs(cx - sw // 2) <= 40 and abs(cy - sh // 2) <= 40, (cx, cy)
+    frame_x, frame_y = info["x"] - left, info["y"] - top
+    assert abs(frame_x - (sw - game.WIDTH) // 2) <= 1 and \
+        abs(frame_y - (sh - game.HEIGHT) // 2) <= 1, \
+        "frame at %d,%d (frame %s)" % (frame_x, frame_y, (left, right, top, bottom))
 
     hints = [int(v, 16) for v in desk.prop_words(wid, "_MOTIF_WM_HINTS")]
     assert hints, "no _MOTIF_WM_HINTS"
@@ -59,11 +63,12 @@ def window_properties(desk):
 
 
 def first_display(desk):
+    faces = CardFaces(desk, suite.args.render_reference)
     launched = time.monotonic()
-    game = run.start(desk, Kolbrix)
+    game = suite.start(desk, Kolbrix)
     game.wait_window()
     shot = game.client()
-    run.note("at start", shot)
+    suite.note("at start", shot)
 
     for point, looks_right, what in TABLE_POINTS:
         assert looks_right(shot.pixel(*point)), "%s at %s is %s" % (
@@ -80,20 +85,23 @@ def first_display(desk):
     assert ok.share(board.PANEL_GREY) < 0.1 and ok.count(dark()) > 10, "no Ok button"
 
     # Credit box white and empty, its caption beside it.
-    assert shot.crop(*board.CREDIT_BOX).share(exactly(WHITE)) == 1.0, "credit box not empty"
+    assert shot.crop(*board.CREDIT_BOX).share(WHITE) == 1.0, "credit box not empty"
     assert shot.crop(496, 38, 110, 34).count(dark()) > 100, "no CREDIT caption"
     assert game.knob(shot) == "up"
 
     # The idle frame comes a second after start on the two uncovered
-    # reels; reels 2 and 3 stay under the panel.
+    # reels, Ace of clubs and Four of spades; reels 2 and 3 stay under the
+    # panel.
     wait_for("cards on reels 1 and 4",
              lambda: all(board.is_card_face(game.reel(n)) for n in (0, 3)), 4.0)
     painted = time.monotonic() - launched
     assert painted >= 0.95, "idle frame after %.2f s, before its 1 s timer" % painted
     shot = game.client()
-    run.note("idle frame", shot)
+    suite.note("idle frame", shot)
+    faces.expect(game.reel_strip(shot), {n: board.IDLE_CARDS[n] for n in (0, 3)},
+                 "before Ok")
     for n in (1, 2):
-        assert game.reel(n, shot).count(exactly(WHITE)) == 0, "reel %d shows" % (n + 1)
+        assert game.reel(n, shot).count(WHITE) == 0, "reel %d shows" % (n + 1)
 
     # QUITTER is greyed: only the bottom of it shows below the panel,
     # its caption light grey, and a click on it does nothing.
@@ -103,10 +111,12 @@ def first_display(desk):
     assert game.running(), "QUITTER closed the game before Ok"
 
     shot = game.client()
-    run.note("after Ok", shot)
+    suite.note("after Ok", shot)
     assert quitter_caption_darkest(shot) < 60, "QUITTER still greyed after Ok"
     assert all(board.is_card_face(game.reel(n, shot)) for n in range(4)), \
         "not four cards once the panel is gone"
+    # Ace of clubs, Two of diamonds, Three of hearts, Four of spades.
+    faces.expect(game.reel_strip(shot), dict(enumerate(board.IDLE_CARDS)), "after Ok")
     assert shot.crop(*board.CREDIT_BOX).count(dark()) > 20, "no credit after Ok"
     assert not game.rejouer_shown(shot)
 
@@ -120,14 +130,14 @@ def quitter_caption_darkest(shot):
 def no_display(workdir):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    res = subprocess.run([run.program], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+    res = subprocess.run([suite.program], env=env, stdin=subprocess.DEVNULL, capture_output=True,
                          timeout=20)
     err = res.stderr.decode(errors="replace")
     assert res.returncode != 0, "started without a display (exit 0)"
     assert "display" in err.lower(), "message does not mention the display: %r" % err
 
 
-run.case("window title, size, place and hints", window_properties)
-run.case("first display: panel, empty credit, idle reels, greyed QUITTER", first_display)
-run.case("no display: clear message and failure", no_display, desktop=False)
-run.finish()
+suite.case("window title, size, place and hints", window_properties)
+suite.case("first display: panel, empty credit, idle reels, greyed QUITTER", first_display)
+suite.case("no display: clear message and failure", no_display, desktop=False)
+suite.finish()

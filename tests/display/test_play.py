@@ -20,7 +20,7 @@ import board
 from board import Kolbrix, Reader, button_in
 from xkit import Run, Timeout, wait_for
 
-run = Run("play")
+suite = Run("play")
 
 SPACING = 0.22
 BURST_WINDOW = 1.55
@@ -47,7 +47,7 @@ class Table:
 
     def __init__(self, desk, read, tally):
         self.desk, self.read, self.tally = desk, read, tally
-        self.game = run.start(desk, Kolbrix)
+        self.game = suite.start(desk, Kolbrix)
         tally.games += 1
         self.game.wait_window()
         self.game.press_ok()
@@ -104,9 +104,9 @@ class Table:
             info, inside = wait_for("the message to be drawn", lambda: self._drawn(box), 2.0)
         except Exception:
             if self._last_look:
-                run.note("message as last seen", self._last_look)
+                suite.note("message as last seen", self._last_look)
             raise
-        run.note("win message", inside)
+        suite.note("win message", inside)
         gain = self.read.gain(inside)
         assert gain is not None, "the message is no 'Vous avez gagné ! + N à votre crédit.'"
         # The gain is credited once the message is closed, not before.
@@ -135,7 +135,7 @@ class Table:
         assert shown == (self.credit == 0), \
             "REJOUER %s at credit %d" % ("shown" if shown else "hidden", self.credit)
         if shown:
-            run.note("credit out", shot)
+            suite.note("credit out", shot)
             self.game.click(*board.centre(board.REJOUER))
             self.expect_credit(10, "REJOUER")
             wait_for("REJOUER to go", lambda: not self.game.rejouer_shown())
@@ -143,7 +143,7 @@ class Table:
 
 
 def win_and_replay(desk):
-    read = Reader(desk, run.args.render_reference)
+    read = Reader(desk, suite.args.render_reference)
     tally = Tally()
     while not tally.done():
         assert tally.games < MAX_GAMES, "credit never ran out in %d games" % tally.games
@@ -159,5 +159,5 @@ def win_and_replay(desk):
                                                          tally.refills))
 
 
-run.case("play: win message closed by a click, REJOUER at credit 0", win_and_replay)
-run.finish()
+suite.case("play: win message closed by a click, REJOUER at credit 0", win_and_replay)
+suite.finish()

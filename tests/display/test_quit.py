@@ -8,10 +8,11 @@ import board
 from board import Kolbrix
 from xkit import Run, wait_for
 
-run = Run("quit")
+suite = Run("quit")
 
-# Where the close box is, from the top right corner of the window's frame,
-# in each window manager's default theme.
+# Where the close box is in each window manager's default theme, from the top
+# right corner of the window's frame; the frame itself is as wide as the
+# window manager says.
 CLOSE_BOX = {"icewm": (18, 14), "openbox": (11, 10)}
 
 
@@ -20,8 +21,11 @@ def click_quitter(desk, game):
 
 
 def click_close_box(desk, game):
-    left, right, top, bottom = [int(v) for v in desk.prop_words(game.wid, "_NET_FRAME_EXTENTS")]
+    left, right, top, bottom = desk.frame_extents(game.wid)
     dx, dy = CLOSE_BOX[desk.wm]
+    assert dx > right and dy < top, \
+        "the close box (%d, %d) is not on the title bar of a frame %s" % (
+            dx, dy, (left, right, top, bottom))
     x, y = game.origin
     desk.move_pointer(x + game.WIDTH + right - dx, y - top + dy)
     desk.xdotool("click", 1)
@@ -29,15 +33,15 @@ def click_close_box(desk, game):
 
 def quits(how, mid_spin):
     def body(desk):
-        game = run.start(desk, Kolbrix)
+        game = suite.start(desk, Kolbrix)
         game.wait_window()
         game.press_ok()
         if mid_spin:
             wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)))
-            before = game.client().crop(*board.REEL_STRIP)
+            before = game.reel_strip()
             released = game.pull()
             wait_for("the reels to turn",
-                     lambda: game.client().crop(*board.REEL_STRIP) != before, 1.0)
+                     lambda: game.reel_strip() != before, 1.0)
             assert time.monotonic() - released < 1.2, "too late to quit mid-spin"
         acted = time.monotonic()
         how(desk, game)
@@ -52,6 +56,6 @@ CASES = [
     ("close box", click_close_box),
 ]
 for label, how in CASES:
-    run.case("%s, reels at rest" % label, quits(how, mid_spin=False))
-    run.case("%s, mid-spin" % label, quits(how, mid_spin=True))
-run.finish()
+    suite.case("%s, reels at rest" % label, quits(how, mid_spin=False))
+    suite.case("%s, mid-spin" % label, quits(how, mid_spin=True))
+suite.finish()

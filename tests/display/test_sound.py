@@ -15,7 +15,7 @@ import wave
 
 import board
 from board import Kolbrix, Reader
-from xkit import Run, run as run_command, start_process, stop_process, wait_for
+from xkit import Run, run_command, start_process, stop_process, wait_for
 
 run = Run("sound")
 

@@ -8,6 +8,7 @@ the Python standard library and the Debian packages in scripts/deps.sh.
 
 import ctypes
 import ctypes.util
+import json
 import os
 import re
 import shutil
@@ -117,21 +118,46 @@ def read_ppm(path):
     return Image(w, h, data[pos:pos + w * h * 3])
 
 
+class Palette:
+    """The game's colours by name, read from the JSON file that the build
+    writes from the game's own definition of them ({"name": [r, g, b]})."""
+
+    def __init__(self):
+        self._colours = None
+
+    def load(self, path):
+        with open(path) as f:
+            self._colours = {name: tuple(rgb) for name, rgb in json.load(f).items()}
+
+    def __getitem__(self, name):
+        if self._colours is None:
+            raise RuntimeError("no palette loaded: the test needs --palette")
+        return self._colours[name]
+
+
+PALETTE = Palette()
+
+
+def rgb(colour):
+    """An (r, g, b) triple, or the palette's colour of that name."""
+    return PALETTE[colour] if isinstance(colour, str) else colour
+
+
 def near(colour, tolerance):
     """Predicate: a pixel within `tolerance` of `colour` on every channel
-    (the table and the lever are JPEG pictures, so never exact)."""
-    return lambda p: all(abs(a - b) <= tolerance for a, b in zip(p, colour))
+    (the table and the lever are JPEG pictures, so never exact). A colour
+    given by name is looked up each time the predicate is used, so
+    predicates can be made before the palette is loaded."""
+    return lambda p: all(abs(a - b) <= tolerance for a, b in zip(p, rgb(colour)))
 
 
 def exactly(colour):
-    return lambda p: p == colour
+    return lambda p: p == rgb(colour)
 
 
 def dark(limit=80):
     return lambda p: max(p) <= limit
 
-
-WHITE = (255, 255, 255)
 
 # ---------------------------------------------------------------------------
 # libX11 through ctypes: screenshots
@@ -247,7 +273,7 @@ def stop_process(proc, grace=2.0):
         proc.wait()
 
 
-def run(argv, env, check=True, timeout=10):
+def run_command(argv, env, check=True, timeout=10):
     res = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                          timeout=timeout)
     if check and res.returncode != 0:
@@ -348,7 +374,8 @@ class Desktop:
         self.procs.append(start_process([self.wm], os.path.join(self.workdir, "wm.log"), env))
 
         def wm_ready():
-            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env, check=False)
+            out = run_command(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env,
+                              check=False)
             return "window id" in out
         wait_for("the window manager " + self.wm, wm_ready, timeout=10)
 
@@ -357,14 +384,18 @@ class Desktop:
         return self.x.grab(0, 0, w, h)
 
     def xdotool(self, *args, check=True):
-        return run(["xdotool"] + [str(a) for a in args], self.env, check=check)
+        return run_command(["xdotool"] + [str(a) for a in args], self.env, check=check)
 
     def move_pointer(self, x, y):
+        # `--sync` waits for the pointer to move, forever if it is there already.
+        where = self.xdotool("getmouselocation", "--shell")
+        if "X=%d\n" % x in where and "Y=%d\n" % y in where:
+            return
         self.xdotool("mousemove", "--sync", x, y)
 
     def window_info(self, wid):
         """Absolute position, size and map state of a window (xwininfo)."""
-        out = run(["xwininfo", "-id", str(wid)], self.env, check=False)
+        out = run_command(["xwininfo", "-id", str(wid)], self.env, check=False)
         info = {}
         for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
                           ("width", "Width"), ("height", "Height")):
@@ -377,7 +408,7 @@ class Desktop:
 
     def prop(self, wid, name):
         """One property of a window as xprop prints it, or None when unset."""
-        out = run(["xprop", "-id", str(wid), name], self.env, check=False).strip()
+        out = run_command(["xprop", "-id", str(wid), name], self.env, check=False).strip()
         if not out or "not found" in out or "no such atom" in out:
             return None
         return out.split("=", 1)[1].strip() if "=" in out else out
@@ -385,6 +416,14 @@ class Desktop:
     def prop_words(self, wid, name):
         value = self.prop(wid, name)
         return [] if value is None else [w.strip() for w in value.split(",")]
+
+    def frame_extents(self, wid, timeout=2.0):
+        """How far the window manager's frame reaches past the window on each
+        side, as the window manager announces it: (left, right, top, bottom)."""
+        def announced():
+            words = self.prop_words(wid, "_NET_FRAME_EXTENTS")
+            return tuple(int(w) for w in words) if len(words) == 4 else None
+        return wait_for("the frame extents of window %#x" % wid, announced, timeout)
 
 
 # ---------------------------------------------------------------------------
@@ -448,9 +487,14 @@ class Game:
 
     # -- pictures in client coordinates
 
-    def client(self):
+    def client(self, rect=None):
+        """What the window shows, or only a rectangle (x, y, w, h) of it:
+        a small grab is much quicker than a whole one on a busy machine."""
         x, y = self.origin
-        return self.desk.x.grab(x, y, self.WIDTH, self.HEIGHT)
+        if rect is None:
+            return self.desk.x.grab(x, y, self.WIDTH, self.HEIGHT)
+        rx, ry, w, h = rect
+        return self.desk.x.grab(x + rx, y + ry, w, h)
 
     def screen_point(self, x, y):
         return self.origin[0] + x, self.origin[1] + y
@@ -495,7 +539,10 @@ class Run:
         parser.add_argument("out", help="folder for what failing cases leave behind")
         parser.add_argument("--render-reference",
                             help="kolbrix-render-reference, to read the screen with")
+        parser.add_argument("--palette", required=True,
+                            help="the game's colours as JSON, written by the build")
         self.args = parser.parse_args()
+        PALETTE.load(self.args.palette)
         self.name = name
         self.program = os.path.abspath(self.args.program)
         self.out = os.path.join(os.path.abspath(self.args.out), name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeplatform.h"
+#include "qtprinters.h"
 #include "main/formappli.h"
 #include "main/machine.h"
 #include "main/payout.h"
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 // The real window on the offscreen platform, with time, sound, messages and
 // the draw's seed in the test's hands.
@@ -45,18 +48,28 @@ struct WindowTest : ::testing::Test {
     }
 };
 
+// How far the seed searches below look. The rarest gains first come up
+// some 70000 seeds from 0; a search that finds nothing so far off means the
+// draw can no longer give what the test needs.
+inline constexpr quint32 kSeedSearchLimit = 300'000;
+
+// The first tick count from `from` on whose draw gives these ranks. Throws,
+// which fails the test that asked, when none does within the limit.
+inline quint32 seedDrawing(const std::function<bool(const payout::Ranks&)>& wanted,
+                           quint32 from = 0, const std::string& what = "the wanted ranks")
+{
+    for (quint32 s = from; s - from < kSeedSearchLimit; ++s)
+        if (wanted(payout::drawRanks(s)))
+            return s;
+    throw std::runtime_error("no tick count from " + std::to_string(from) + " to "
+                             + std::to_string(from + kSeedSearchLimit - 1) + " draws "
+                             + what);
+}
+
 // The first tick count from `from` on whose draw pays `gain` ("" = none).
 inline quint32 seedPaying(const QString& gain, quint32 from = 0)
 {
-    for (quint32 s = from;; ++s)
-        if (payout::gainFor(payout::drawRanks(s)) == gain)
-            return s;
-}
-
-// The first tick count from `from` on whose draw gives these ranks.
-inline quint32 seedDrawing(const std::function<bool(const payout::Ranks&)>& wanted, quint32 from = 0)
-{
-    for (quint32 s = from;; ++s)
-        if (wanted(payout::drawRanks(s)))
-            return s;
+    return seedDrawing([&gain](const payout::Ranks& r) { return payout::gainFor(r) == gain; },
+                       from,
+                       gain.isEmpty() ? std::string("a loss") : "a gain of " + gain.toStdString());
 }

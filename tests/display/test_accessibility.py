@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""A whole game as a screen reader plays it, through the real accessibility
+bus: a private session bus with the AT-SPI bus and registry on it, the game
+started with Qt's accessibility bridge on, and nothing but accessibility
+actions and keys sent through AT-SPI. Controls are found by role and name;
+the cards drawn, the credit and the win message are read as text, and what
+the game announces is heard as AT-SPI events. No pixels are read.
+
+The draw is random (seeded by the tick count), so wins come as they come:
+the lever is pulled in bursts, each pull 0.25 s after the last and all of a
+burst within 1.4 s, before its first draw is due, so no pull races a win
+message; then the burst's draws are heard, one announcement of four cards
+each, and every win message is answered. Play goes on until a win has been
+answered and the credit has run out and been refilled with REJOUER; then
+QUITTER ends the program.
+"""
+
+import importlib.util
+import os
+import sys
+
+# pyatspi comes with Debian's Python, which may not be the one that ran us.
+if importlib.util.find_spec("pyatspi") is None and os.path.exists("/usr/bin/python3") \
+        and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+    os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+
+import re
+import subprocess
+import time
+
+from xkit import Game, Run, Timeout, start_process, stop_process
+
+run = Run("accessibility")
+
+ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SPACING = 0.25
+BURST_WINDOW = 1.4
+MAX_DRAWS = 200  # no win in 200 draws: about one run in 170 000
+RETURN_KEYSYM = 0xFF0D
+
+RANKS = {"As": 0, "Deux": 1, "Trois": 2, "Quatre": 3, "Cinq": 4, "Six": 5, "Sept": 6, "Huit": 7,
+         "Neuf": 8, "Dix": 9, "Valet": 10, "Dame": 11, "Roi": 12}
+SUITS = ["trèfle", "carreau", "cœur", "pique"]
+
+
+def gain_of(ranks):
+    """What the rules on the information panel pay for four ranks (reels
+    1..4); 0 for nothing. A four of a kind comes first, then the red pair
+    (reels 2 and 3), then the black pair (reels 1 and 4)."""
+    ace, ten, jack, queen, king = 0, 9, 10, 11, 12
+    if len(set(ranks)) == 1:
+        return {ace: 50, king: 45, queen: 40, jack: 35, ten: 30}.get(ranks[0], 25)
+    for a, b in ((ranks[1], ranks[2]), (ranks[0], ranks[3])):
+        if a == b:
+            if a == ace:
+                return 15
+            if a in (jack, queen, king):
+                return 10
+            if a == ten:
+                return 5
+    return 0
+
+
+def read_cards(text):
+    """Four ranks out of "As de trèfle, Dix de carreau, ...", checking that
+    reel k shows suit k."""
+    names = text.split(", ")
+    assert len(names) == 4, "not four cards: %r" % text
+    ranks = []
+    for reel, name in enumerate(names):
+        m = re.fullmatch(r"(\w+) de (\w+)", name)
+        assert m and m.group(1) in RANKS and m.group(2) == SUITS[reel], "not a card: %r" % name
+        ranks.append(RANKS[m.group(1)])
+    return ranks
+
+
+class Bus:
+    """A private session bus with the accessibility bus launched on it."""
+
+    def __init__(self, desk):
+        env = dict(desk.env)
+        self.procs = []
+        daemon = start_process(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               os.path.join(desk.workdir, "dbus.log"), env,
+                               stdout=subprocess.PIPE)
+        self.procs.append(daemon)
+        address = daemon.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.procs.append(start_process([ATSPI_LAUNCHER, "--launch-immediately"],
+                                        os.path.join(desk.workdir, "atspi.log"), env))
+        self.env = env
+
+    def close(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+
+
+class Reader:
+    """The screen reader's side: the game's accessible tree and its events."""
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.pyatspi, self.app = pyatspi, None
+        self.context = GLib.MainContext.default()
+        self.heard = []  # (source name, source description, inserted text)
+        pyatspi.Registry.registerEventListener(self._hear, "object:text-changed:insert")
+
+    def _hear(self, event):
+        try:
+            source = (event.source.name, event.source.description)
+        except Exception:
+            source = (None, None)
+        self.heard.append(source + (event.any_data,))
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def until(self, what, probe, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump()
+            value = probe()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Timeout("timed out after %.1f s waiting for %s" % (timeout, what))
+            time.sleep(0.01)
+
+    def walk(self, root=None):
+        stack = [root or self.app]
+        while stack:
+            node = stack.pop()
+            for child in node:
+                if child is not None:
+                    yield child
+                    stack.append(child)
+
+    def find(self, role, name=None, description=None, root=None):
+        for node in self.walk(root):
+            if node.getRoleName() == role and (name is None or node.name == name) \
+                    and (description is None or node.description == description):
+                return node
+        return None
+
+    def need(self, role, name=None, description=None, root=None):
+        node = self.find(role, name, description, root)
+        assert node is not None, "no %s %r in the game's tree" % (role, name or description)
+        return node
+
+    @staticmethod
+    def text(node):
+        return node.queryText().getText(0, -1)
+
+    def press(self, node):
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        assert "Press" in names, "%r has no Press action: %s" % (node.name, names)
+        action.doAction(names.index("Press"))
+
+    def key(self, keysym):
+        self.pyatspi.Registry.generateKeyboardEvent(keysym, None, self.pyatspi.KEY_SYM)
+
+    def message(self):
+        """The open win message box, if any."""
+        for role in ("alert", "dialog"):
+            box = self.find(role)
+            if box is not None:
+                return box
+        return None
+
+    def heard_from(self, name=None, description=None, since=0):
+        """What was announced from the control so named or described."""
+        return [text for n, d, text in self.heard[since:]
+                if (name is None or n == name) and (description is None or d == description)]
+
+    def credit_news(self, since):
+        return self.heard_from(description="Crédit", since=since)
+
+
+class Table:
+    """One game, through the reader, with the credit ledger kept."""
+
+    def __init__(self, read):
+        self.read = read
+        self.ledger = None
+        self.draws = self.pulls = 0
+        self.wins = []
+        self.refills = 0
+        self.closed_by_key = 0
+        r = read
+        self.ok = r.need("push button", "Ok")
+        self.lever = r.need("push button", "Levier")
+        self.reels = r.need("label", "Rouleaux")
+        self.credit = r.need("label", description="Crédit")
+        self.rules = r.need("label", "Règles du jeu")
+        self.quitter = r.need("push button", "QUITTER")
+        self.rejouer = r.need("push button", "REJOUER")
+
+    def credit_text(self):
+        return self.read.text(self.credit)
+
+    def expect_credit(self, value, what, timeout=2.0):
+        try:
+            self.read.until("credit %d" % value, lambda: self.credit_text() == str(value), timeout)
+        except Timeout:
+            raise AssertionError("credit %r after %s, not %d" % (self.credit_text(), what, value))
+        self.ledger = value
+
+    def start(self):
+        lines = self.read.text(self.rules).split("\r\n")
+        assert len(lines) == 20 and lines[1] == " " * 37 + "INFORMATION", lines[:2]
+        assert lines[3] == "Au démarrage, vous bénéficiez d'un crédit de 10 essais.", lines[3]
+        print("  rules read: %d lines, %r" % (len(lines), lines[3]))
+        since = len(self.read.heard)
+        self.read.press(self.ok)
+        self.expect_credit(10, "Ok")
+        self.read.until("the credit to be announced",
+                        lambda: "10" in self.read.credit_news(since))
+        print("  Ok -> credit 10 (announced)")
+
+    def burst(self):
+        """Pulls until the burst's time is up or the credit is out; returns
+        how many draws are coming."""
+        first = None
+        pulls = 0
+        while self.ledger > 0:
+            now = time.monotonic()
+            if first is not None and now + SPACING - first > BURST_WINDOW:
+                break
+            if first is not None:
+                time.sleep(max(0.0, last + SPACING - now))
+            since = len(self.read.heard)
+            self.read.press(self.lever)
+            last = time.monotonic()
+            first = first or last
+            pulls += 1
+            self.pulls += 1
+            self.expect_credit(self.ledger - 1, "a pull")
+            self.read.until("the credit to be announced",
+                            lambda: str(self.ledger) in self.read.credit_news(since))
+            print("  pull -> credit %d" % self.ledger)
+        return pulls
+
+    def settle(self, coming, since):
+        """Hears the burst's draws, answering each win message."""
+        heard = 0
+        while heard < coming:
+            cards = self.read.until(
+                "a draw", lambda: self.read.heard_from("Rouleaux", since=since)[heard:]
+                or self.read.message(), timeout=8.0)
+            if not isinstance(cards, list):
+                # The message is found by walking the tree, the cards by the
+                # event they were announced with: the walk can get there
+                # first. The announcement must still come.
+                cards = self.read.until(
+                    "the draw before this message",
+                    lambda: self.read.heard_from("Rouleaux", since=since)[heard:], timeout=3.0)
+            text = cards[0]
+            heard += 1
+            self.draws += 1
+            ranks = read_cards(text)
+            assert self.read.text(self.reels) in self.read.heard_from("Rouleaux", since=since), \
+                "the reels read other cards than announced"
+            gain = gain_of(ranks)
+            if not gain:
+                print("  draw: %s" % text)
+                # A losing draw opens nothing; give a win message time to show.
+                continue
+            print("  draw: %s -> pays %d" % (text, gain))
+            self.answer(gain)
+
+    def answer(self, gain):
+        box = self.read.until("the win message", self.read.message, 3.0)
+        said = self.read.until("its words", lambda: next(
+            (self.read.text(n) for n in self.read.walk(box)
+             if n.getRoleName() == "label" and self.read.text(n)), None))
+        assert said == "Vous avez gagné ! + %d à votre crédit." % gain, said
+        assert self.credit_text() == str(self.ledger), "credit changed under the message"
+        # Every other message is closed with the Return key, the others with
+        # their button's action.
+        since = len(self.read.heard)
+        if len(self.wins) % 2 == 0:
+            # As a listener does: press Return once the box has the keyboard.
+            button = self.read.need("push button", root=box)
+            focused = self.read.pyatspi.STATE_FOCUSED
+            self.read.until("the message's button to have the focus",
+                            lambda: button.getState().contains(focused), 3.0)
+            self.read.key(RETURN_KEYSYM)
+            how = "Return"
+            self.closed_by_key += 1
+        else:
+            self.read.press(self.read.need("push button", root=box))
+            how = "its OK button"
+        self.read.until("the message to close", lambda: self.read.message() is None, 3.0)
+        self.expect_credit(self.ledger + gain, "a win of %d" % gain)
+        self.read.until("the new credit to be announced",
+                        lambda: str(self.ledger) in self.read.credit_news(since))
+        self.wins.append(gain)
+        print("  message %r closed with %s -> credit %d" % (said, how, self.ledger))
+
+    def refill(self):
+        since = len(self.read.heard)
+        self.read.press(self.rejouer)
+        self.expect_credit(10, "REJOUER")
+        self.read.until("REJOUER to go", lambda: not self.rejouer_showing(), 2.0)
+        self.read.until("the refill to be announced", lambda: "10" in self.read.credit_news(since))
+        self.refills += 1
+        print("  REJOUER -> credit 10")
+
+    def rejouer_showing(self):
+        return self.read.pyatspi.STATE_SHOWING in self.rejouer.getState().getStates()
+
+
+def whole_game(desk):
+    bus = Bus(desk)
+    try:
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = desk.env["DISPLAY"]
+        import pyatspi
+
+        game = run.start(desk, Game, env={
+            "DBUS_SESSION_BUS_ADDRESS": bus.env["DBUS_SESSION_BUS_ADDRESS"],
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+
+        def app():
+            if not game.running():
+                raise AssertionError("the game ended at start:\n" + game.log())
+            desktop = pyatspi.Registry.getDesktop(0)
+            for a in desktop:
+                if a is not None and a.name == "kolbrix" and a.childCount:
+                    return a
+            return None
+
+        read = Reader(pyatspi)
+        read.app = read.until("the game on the accessibility bus", app, 15.0)
+        table = Table(read)
+        table.start()
+        while not (table.wins and table.refills):
+            assert table.draws < MAX_DRAWS, "no win in %d draws" % table.draws
+            since = len(read.heard)
+            coming = table.burst()
+            table.settle(coming, since)
+            if table.ledger == 0:
+                assert table.rejouer_showing(), "REJOUER not shown at credit 0"
+                table.refill()
+        # The ledger, step by step above and in sum here: ten to start, one
+        # less a pull, each gain, ten for each refill of an empty credit.
+        expected = 10 - table.pulls + sum(table.wins) + 10 * table.refills
+        assert table.credit_text() == str(expected), \
+            "credit %s, ledger %d" % (table.credit_text(), expected)
+        read.press(table.quitter)
+        code = game.wait_exit(2.0)
+        assert code == 0, "QUITTER: ended with %r" % code
+        print("  %d pulls, %d draws heard, wins %s (%d closed by Return), %d refills; "
+              "QUITTER ended the program" % (table.pulls, table.draws, table.wins,
+                                              table.closed_by_key, table.refills))
+    finally:
+        bus.close()
+
+
+run.case("a whole game by accessibility actions and keys", whole_game)
+run.finish()

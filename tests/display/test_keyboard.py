@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""A whole game with the keyboard alone, keys sent to the X server with
+xdotool: Return on « Ok », Space on the lever (one pull for a key held
+through the server's auto-repeat too), win messages closed with Return,
+Space or Escape, the empty credit refilled with Tab and Space on
+« REJOUER », and Tab and Space on « QUITTER » to end the program.
+
+The draw is random, so the lever is pulled in bursts as in the mouse game
+(test_play.py): pulls 0.22 s apart, all within 1.55 s, then the burst's
+draws are waited for and every win message answered. A game whose credit
+climbs past 12 before the credit has once run out is quit from the keyboard
+and a new one started."""
+
+import time
+
+import board
+from board import Kolbrix, Reader
+from xkit import Run, Timeout, wait_for
+
+run = Run("keyboard")
+
+SPACING = 0.22
+BURST_WINDOW = 1.55
+FRESH_GAME_ABOVE = 12
+MAX_DRAWS = 200
+MAX_GAMES = 12
+CLOSING_KEYS = ("Return", "space", "Escape")
+
+
+class Tally:
+    def __init__(self):
+        self.wins = []
+        self.refills = 0
+        self.draws = 0
+        self.games = 0
+
+    def done(self):
+        return self.wins and self.refills
+
+
+class Table:
+    def __init__(self, desk, read, tally):
+        self.desk, self.read, self.tally = desk, read, tally
+        self.game = run.start(desk, Kolbrix)
+        tally.games += 1
+        self.game.wait_window()
+        desk.xdotool("windowactivate", "--sync", self.game.wid, check=False)
+        desk.move_pointer(*board.OUTSIDE)
+        self.key("Return")
+        wait_for("the information panel to go", lambda: not self.game.panel_shown())
+        self.credit = None
+        self.expect_credit(10, "Return on Ok")
+        print("  game %d: Return on Ok -> credit 10" % tally.games)
+
+    def key(self, *names):
+        self.desk.xdotool("key", "--delay", 30, *names)
+
+    def shown_credit(self):
+        return self.read.credit(self.game.credit_box())
+
+    def expect_credit(self, value, what, timeout=1.0):
+        try:
+            wait_for("the credit", lambda: self.shown_credit() == value, timeout)
+        except Timeout:
+            raise AssertionError("credit %r after %s, not %d" % (self.shown_credit(), what, value))
+        self.credit = value
+
+    def held_pull(self):
+        """Space held down through the server's auto-repeat: the lever stays
+        down, and its release is one pull."""
+        self.desk.xdotool("keydown", "space")
+        try:
+            wait_for("the lever to go down", lambda: self.game.knob() == "down", 1.0)
+            time.sleep(1.2)  # the server repeats a key held 0.66 s and more
+            assert self.game.knob() == "down", "the lever came up while Space was held"
+            assert self.shown_credit() == self.credit, "a pull before the release"
+        finally:
+            self.desk.xdotool("keyup", "space")
+        released = time.monotonic()
+        self.expect_credit(self.credit - 1, "Space held and let go")
+        wait_for("the lever to come up", lambda: self.game.knob() == "up", 1.0)
+        self.tally.draws += 1
+        print("  Space held 1.2 s and let go -> one pull, credit %d" % self.credit)
+        return released
+
+    def burst(self):
+        first = last = None
+        while self.credit > 0:
+            if first is not None:
+                due = last + SPACING
+                if due - first > BURST_WINDOW:
+                    break
+                while time.monotonic() < due:
+                    time.sleep(0.005)
+            self.desk.xdotool("keydown", "space", "keyup", "space")
+            last = time.monotonic()
+            first = first or last
+            self.tally.draws += 1
+            self.expect_credit(self.credit - 1, "Space on the lever")
+            print("  Space -> credit %d" % self.credit)
+        return last
+
+    def settle(self, last):
+        while True:
+            _, message = self.game.follow_spin(last)
+            if not message:
+                return
+            self.answer_win()
+
+    def answer_win(self):
+        game, desk = self.game, self.desk
+        box = game.other_windows()[0]
+        info = None
+
+        def drawn():
+            nonlocal info
+            info = desk.window_info(box)
+            inside = desk.x.grab(info["x"], info["y"], info["width"], info["height"])
+            return self.read.gain(inside)
+        gain = wait_for("the win message to be drawn", drawn, 2.0)
+        assert self.shown_credit() == self.credit, "credit changed under the message"
+        closing = CLOSING_KEYS[len(self.tally.wins) % len(CLOSING_KEYS)]
+        self.key(closing)
+        wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
+        self.expect_credit(self.credit + gain, "a win of %d" % gain)
+        # Credited once: nothing more comes of the key.
+        time.sleep(0.3)
+        assert self.shown_credit() == self.credit, "the gain was credited twice"
+        self.tally.wins.append(gain)
+        print("  message 'Vous avez gagné ! + %d à votre crédit.' closed with %s -> credit %d"
+              % (gain, closing, self.credit))
+
+    def refill(self):
+        assert self.game.rejouer_shown(), "REJOUER not shown at credit 0"
+        self.key("Tab", "space")
+        self.expect_credit(10, "Tab and Space on REJOUER")
+        wait_for("REJOUER to go", lambda: not self.game.rejouer_shown())
+        self.tally.refills += 1
+        print("  Tab, Space on REJOUER -> credit 10")
+
+    def quit(self):
+        # From the lever, Tab reaches QUITTER (REJOUER is hidden).
+        assert not self.game.rejouer_shown()
+        self.key("Tab", "space")
+        code = self.game.wait_exit(2.0)
+        assert code == 0, "Tab, Space on QUITTER: %r" % code
+        print("  Tab, Space on QUITTER -> the program ended")
+
+
+def whole_game(desk):
+    read = Reader(desk, run.args.render_reference)
+    tally = Tally()
+    table = None
+    while not tally.done():
+        assert tally.games < MAX_GAMES, "credit never ran out in %d games" % tally.games
+        table = Table(desk, read, tally)
+        if tally.games == 1:
+            table.settle(table.held_pull())
+        while not tally.done():
+            assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
+            if not tally.refills and table.credit > FRESH_GAME_ABOVE:
+                break
+            table.settle(table.burst())
+            if table.credit == 0:
+                table.refill()
+        table.quit()
+    print("  %d draws in %d games, wins %s, %d refills" % (tally.draws, tally.games, tally.wins,
+                                                         tally.refills))
+
+
+run.case("a whole game with the keyboard alone", whole_game)
+run.finish()

@@ -1,0 +1,383 @@
+// The game from the keyboard, where the focus goes, and a double-click on
+// « Ok » that must not quit. Keys and clicks go in through the window, as
+// the platform delivers them, with the real win message where one opens.
+#include "windowfixture.h"
+
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMessageBox>
+#include <QStyleHints>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Keyboard : WindowTest {
+    void SetUp() override { showActive(); }
+
+    void showActive()
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void fresh()
+    {
+        form = std::make_unique<TFormAppli>(platform);
+        platform.events.clear();
+        showActive();
+    }
+
+    static QString keyText(Qt::Key k)
+    {
+        return k == Qt::Key_Space ? QStringLiteral(" ")
+               : (k == Qt::Key_Return || k == Qt::Key_Enter) ? QStringLiteral("\r")
+                                                             : QString();
+    }
+    static void key(QWindow* w, QEvent::Type type, Qt::Key k, bool autoRepeat = false)
+    {
+        qt_handleKeyEvent(w, type, k, Qt::NoModifier, keyText(k), autoRepeat);
+        QCoreApplication::processEvents();
+    }
+    void press(Qt::Key k, bool autoRepeat = false)
+    {
+        key(form->windowHandle(), QEvent::KeyPress, k, autoRepeat);
+    }
+    // A real release: the key then stays up long enough to let the lever go.
+    void release(Qt::Key k, bool autoRepeat = false)
+    {
+        key(form->windowHandle(), QEvent::KeyRelease, k, autoRepeat);
+        if (!autoRepeat)
+            platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+    }
+    void type(Qt::Key k)
+    {
+        press(k);
+        release(k);
+    }
+
+    // The mouse, with the time stamps a real server would give.
+    void mouse(QEvent::Type type, QPoint at, quint64 time, Qt::MouseButtons held)
+    {
+        QWindow* w = form->windowHandle();
+        qt_handleMouseEvent(w, at, w->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                            int(time));
+        QCoreApplication::processEvents();
+    }
+    void click(QPoint at, quint64 time)
+    {
+        mouse(QEvent::MouseButtonPress, at, time, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, time + 40, Qt::NoButton);
+    }
+
+    QWidget* focus() const { return form->focusWidget(); }
+
+    // Runs the real win message and answers it with `k`; returns whether
+    // that key closed it.
+    bool answerWinWith(Qt::Key k, const QString& text)
+    {
+        bool closedByKey = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            // The player answers the box once it has the keyboard.
+            // The desktop gives the box the keyboard as it opens.
+            QApplication::setActiveWindow(box);
+            key(box->windowHandle(), QEvent::KeyPress, k);
+            key(box->windowHandle(), QEvent::KeyRelease, k);
+            closedByKey = !box->isVisible();
+            if (!closedByKey)
+                box->close();
+        });
+        ShowMessage(form.get(), text);
+        return closedByKey;
+    }
+};
+
+const Qt::Key kActivateKeys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+
+TEST_F(Keyboard, OkHasTheFocusAndReturnOrSpaceStartsTheGame)
+{
+    for (Qt::Key k : kActivateKeys) {
+        SCOPED_TRACE(k);
+        fresh();
+        EXPECT_EQ(focus(), form->BtnOk);
+        type(k);
+        EXPECT_EQ(credit(), "10");
+        EXPECT_FALSE(form->Pan1->isVisibleTo(form.get()));
+        EXPECT_EQ(focus(), form->ImgLev0) << "playing goes on at the lever";
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+TEST_F(Keyboard, AfterOkByMouseTheNextSpacePullsAndDoesNotQuit)
+{
+    click({365, 418}, 1000);
+    ASSERT_EQ(credit(), "10");
+    EXPECT_EQ(focus(), form->ImgLev0);
+    type(Qt::Key_Space);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(credit(), "9");
+}
+
+TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
+{
+    for (Qt::Key k : kActivateKeys) {
+        SCOPED_TRACE(k);
+        fresh();
+        type(Qt::Key_Space);
+        ASSERT_EQ(focus(), form->ImgLev0);
+        press(k);
+        EXPECT_FALSE(form->ImgLev0->isVisible());
+        EXPECT_TRUE(form->ImgLev1->isVisible());
+        EXPECT_TRUE(form->ImgLev1->focusMarked()) << "the lever down shows the focus";
+        EXPECT_EQ(credit(), "10") << "a press alone takes nothing";
+        // A held key repeats: one pull all the same, whether or not Qt saw
+        // that the server's release and press came together as a repeat.
+        for (int i = 0; i < 5; ++i) {
+            release(k, true);
+            press(k, true);
+        }
+        for (int i = 0; i < 3; ++i) {
+            key(form->windowHandle(), QEvent::KeyRelease, k);
+            press(k);
+        }
+        EXPECT_EQ(credit(), "10");
+        EXPECT_TRUE(form->ImgLev1->isVisible());
+        release(k);
+        EXPECT_TRUE(form->ImgLev0->isVisible());
+        EXPECT_FALSE(form->ImgLev1->isVisible());
+        EXPECT_EQ(credit(), "9");
+        EXPECT_EQ(platform.sounds(), QStringList {sounds::kSpin});
+        EXPECT_EQ(focus(), form->ImgLev0);
+        EXPECT_TRUE(form->ImgLev0->focusMarked());
+        EXPECT_FALSE(form->ImgLev1->focusMarked());
+    }
+}
+
+TEST_F(Keyboard, TheFocusMarkIsAThinFrameThatLeavesTheLeverAsItIs)
+{
+    type(Qt::Key_Space);
+    const QImage marked = form->ImgLev0->grab().toImage();
+    form->BtnQuit->setFocus();
+    const QImage plain = form->ImgLev0->grab().toImage();
+    int changed = 0, inside = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (marked.pixel(x, y) != plain.pixel(x, y)) {
+                ++changed;
+                if (x > 2 && y > 2 && x < plain.width() - 3 && y < plain.height() - 3)
+                    ++inside;
+            }
+    EXPECT_GT(changed, 200) << "the frame goes round the lever";
+    EXPECT_EQ(inside, 0) << "nothing but the frame changes";
+}
+
+TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
+{
+    const QPoint lever(763, 250);
+    // A key holds the lever; the mouse meanwhile does nothing.
+    type(Qt::Key_Space);
+    press(Qt::Key_Space);
+    click(lever, 5000);
+    EXPECT_EQ(credit(), "10");
+    EXPECT_TRUE(form->ImgLev1->isVisible());
+    // Tab neither moves the focus nor lets go.
+    type(Qt::Key_Tab);
+    release(Qt::Key_Space);
+    EXPECT_EQ(credit(), "9");
+    EXPECT_EQ(focus(), form->ImgLev0);
+
+    // The mouse holds the lever; keys meanwhile do nothing.
+    platform.clock.advance(2000);
+    mouse(QEvent::MouseButtonPress, lever, 9000, Qt::LeftButton);
+    EXPECT_TRUE(form->ImgLev1->isVisible());
+    type(Qt::Key_Space);
+    type(Qt::Key_Return);
+    EXPECT_EQ(credit(), "9");
+    mouse(QEvent::MouseButtonRelease, {5, 5}, 9300, Qt::NoButton);
+    EXPECT_EQ(credit(), "8");
+    EXPECT_EQ(platform.sounds().size(), 2);
+    EXPECT_EQ(focus(), form->ImgLev0);
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+}
+
+TEST_F(Keyboard, TabGoesRoundTheLeverRejouerAndQuitter)
+{
+    struct Row {
+        bool rejouer;
+        std::vector<QWidget*> order;
+    };
+    type(Qt::Key_Return);
+    const Row rows[] = {
+        {false, {form->BtnQuit, form->ImgLev0, form->BtnQuit}},
+        {true, {form->BtnRejouer, form->BtnQuit, form->ImgLev0, form->BtnRejouer}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.rejouer);
+        form->BtnRejouer->setVisible(r.rejouer);
+        form->ImgLev0->setFocus();
+        for (QWidget* next : r.order) {
+            type(Qt::Key_Tab);
+            EXPECT_EQ(focus(), next);
+        }
+    }
+}
+
+TEST_F(Keyboard, RejouerFromTheKeyboardHandsTheFocusBackToTheLever)
+{
+    for (Qt::Key k : kActivateKeys) {
+        SCOPED_TRACE(k);
+        fresh();
+        seedDraws(seedPaying(""));
+        type(Qt::Key_Return);
+        setCredit("1");
+        type(Qt::Key_Space);
+        ASSERT_EQ(credit(), "0");
+        type(Qt::Key_Tab);
+        ASSERT_EQ(focus(), form->BtnRejouer);
+        type(k);
+        EXPECT_EQ(credit(), "10");
+        EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
+        EXPECT_EQ(focus(), form->ImgLev0) << "not QUITTER";
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+TEST_F(Keyboard, AWinThatHidesAFocusedRejouerHandsTheFocusToTheLever)
+{
+    seedDraws(seedPaying("15"));
+    type(Qt::Key_Return);
+    setCredit("1");
+    type(Qt::Key_Space);
+    type(Qt::Key_Tab);
+    ASSERT_EQ(focus(), form->BtnRejouer);
+    platform.clock.advance(1800);
+    EXPECT_EQ(credit(), "15");
+    EXPECT_FALSE(form->BtnRejouer->isVisibleTo(form.get()));
+    EXPECT_EQ(focus(), form->ImgLev0);
+}
+
+TEST_F(Keyboard, QuitterQuitsWithSpaceOrReturn)
+{
+    for (Qt::Key k : kActivateKeys) {
+        SCOPED_TRACE(k);
+        fresh();
+        type(Qt::Key_Return);
+        type(Qt::Key_Tab);
+        ASSERT_EQ(focus(), form->BtnQuit);
+        type(k);
+        EXPECT_FALSE(form->isVisible());
+    }
+}
+
+TEST_F(Keyboard, TheWinMessageClosesWithReturnSpaceOrEscapeAndPaysOnce)
+{
+    for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(k);
+        fresh();
+        bool closedByKey = false;
+        platform.whileMessageOpen = [&](const QString& text) { closedByKey = answerWinWith(k, text); };
+        seedDraws(seedPaying("25"));
+        type(Qt::Key_Return);
+        type(Qt::Key_Space);
+        platform.clock.advance(1800);
+        EXPECT_TRUE(closedByKey);
+        EXPECT_EQ(credit(), "34");
+        EXPECT_EQ(form->Gain, "");
+        // Nothing of the key that closed it reaches the lever.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(credit(), "34");
+        EXPECT_EQ(platform.sounds(), (QStringList {sounds::kSpin, sounds::kWin}));
+        EXPECT_EQ(focus(), form->ImgLev0);
+    }
+}
+
+// Ok, pulls, a win message closed, the credit run out, REJOUER, QUITTER:
+// keys only, and the credit followed pull by pull.
+TEST_F(Keyboard, AWholeGameWithTheKeyboardAlone)
+{
+    const quint32 lose = seedPaying("");
+    const quint32 win = seedPaying("10");
+    platform.whileMessageOpen = [&](const QString& text) {
+        EXPECT_TRUE(answerWinWith(Qt::Key_Escape, text));
+    };
+    type(Qt::Key_Return);
+    int ledger = 10;
+    ASSERT_EQ(credit(), "10");
+    for (int pull = 1; ledger > 0; ++pull) {
+        SCOPED_TRACE(pull);
+        seedDraws(pull == 3 ? win : lose);
+        type(pull % 2 ? Qt::Key_Space : Qt::Key_Return);
+        --ledger;
+        EXPECT_EQ(credit(), QString::number(ledger));
+        platform.clock.advance(2000);
+        if (pull == 3)
+            ledger += 10;
+        EXPECT_EQ(credit(), QString::number(ledger));
+        ASSERT_LT(pull, 40);
+    }
+    EXPECT_EQ(platform.messages(), QStringList {payout::winMessage("10")});
+    ASSERT_TRUE(form->BtnRejouer->isVisible());
+    type(Qt::Key_Tab);
+    type(Qt::Key_Space);
+    EXPECT_EQ(credit(), "10");
+    type(Qt::Key_Space);
+    EXPECT_EQ(credit(), "9");
+    type(Qt::Key_Tab);
+    ASSERT_EQ(focus(), form->BtnQuit);
+    type(Qt::Key_Space);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// « Ok » over « QUITTER »: the second click of a double-click on « Ok »
+// lands on the « QUITTER » the first one enabled.
+using OkDoubleClick = Keyboard;
+
+TEST_F(OkDoubleClick, TheSecondClickDoesNotQuitButADeliberateOneDoes)
+{
+    const QPoint ok(365, 418);         // the middle of « Ok », on « QUITTER » too
+    const QPoint quitter(300, 455);    // « QUITTER » away from where « Ok » was
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    struct Row {
+        int gap;      // ms from the release on « Ok » to the next press
+        QPoint where;
+        bool quits;
+    };
+    const Row rows[] = {
+        {80, ok, false},
+        {200, ok, false},
+        {400, ok, false},
+        {600, ok, false},
+        {2 * interval - 1, ok, false},
+        {2 * interval, ok, true},
+        {1500, ok, true},
+        {80, quitter, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.gap << " ms at " << r.where.x() << "," << r.where.y());
+        fresh();
+        const quint64 t = 100000;
+        click(ok, t);
+        ASSERT_EQ(credit(), "10");
+        click(r.where, t + 40 + r.gap);
+        EXPECT_EQ(!form->isVisible(), r.quits);
+        if (!r.quits) {
+            // The click was taken for the double-click's end: a later one quits.
+            click(r.where, t + 40 + 2 * interval + 100);
+            EXPECT_FALSE(form->isVisible()) << "a deliberate click quits at once";
+        }
+    }
+}
+
+TEST_F(OkDoubleClick, OkFromTheKeyboardLeavesQuitterLive)
+{
+    type(Qt::Key_Space);
+    click({365, 418}, 200000);
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
