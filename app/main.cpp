@@ -11,9 +11,13 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 // The program's one window, from its creation to the end of the event loop.
@@ -40,17 +44,53 @@ int checkSounds()
     return missing == 0 ? Ok : Failed;
 }
 
+// Whether a Wayland compositor accepts clients on WAYLAND_DISPLAY (a socket
+// name in XDG_RUNTIME_DIR, or a path; wayland-0 when unset), where Qt's
+// Wayland plugin would connect.
+bool waylandAnswers()
+{
+    QByteArray path = qgetenv("WAYLAND_DISPLAY");
+    if (path.isEmpty())
+        path = "wayland-0";
+    if (!path.startsWith('/'))
+        path = qgetenv("XDG_RUNTIME_DIR") + '/' + path;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
+
 // Why no window can be shown, or empty when one can. Qt itself would abort
 // on an X display it cannot open; the player gets a plain sentence instead.
-QString whyNoDisplay()
+// Qt's -platform and -display options win over the environment, as in Qt.
+QString whyNoDisplay(const QCommandLineParser& parser)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    // Another platform (offscreen, wayland, …) is the user's explicit call.
+    const auto setting = [&parser](const char* option, const char* variable) {
+        const QString name = QString::fromLatin1(option);
+        return parser.isSet(name) ? parser.value(name).toLocal8Bit() : qgetenv(variable);
+    };
+    const QByteArray platform = setting("platform", "QT_QPA_PLATFORM");
+    // With no platform named, Qt tries Wayland when WAYLAND_DISPLAY is set,
+    // then X.
+    const bool wayland = platform.startsWith("wayland");
+    if ((wayland || (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        && waylandAnswers())
+        return {};
+    if (wayland)
+        return QStringLiteral("le serveur Wayland « %1 » ne répond pas")
+            .arg(qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0")));
+    // Another platform (offscreen, vnc, …) is the user's explicit call.
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return {};
-    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return {};
-    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray display = setting("display", "DISPLAY");
     if (display.isEmpty())
         return QStringLiteral("DISPLAY n'est pas défini");
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
@@ -116,7 +156,9 @@ int main(int argc, char** argv)
                      qPrintable(parser.positionalArguments().constFirst()));
         return Usage;
     }
-    if (parser.isSet(help)) {
+    // --help-all, which Qt adds with --help, shows the same text: Qt's own
+    // options are accepted but not listed.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
                                                         QStringLiteral("kolbrix"))),
                    stdout);
@@ -130,7 +172,7 @@ int main(int argc, char** argv)
     const bool soundCheck = parser.isSet(checkSoundsOption);
     if (soundCheck) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else if (const QString why = whyNoDisplay(); !why.isEmpty()) {
+    } else if (const QString why = whyNoDisplay(parser); !why.isEmpty()) {
         sayNoDisplay(why);
         return Usage;
     }

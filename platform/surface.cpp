@@ -80,7 +80,10 @@ QImage& Surface::image()
 
 void Surface::painted(const QRect& logicalRect)
 {
-    update(logicalRect);
+    // On screen at once, as a card painted onto a window is: a queued repaint
+    // would come only with the next pass of the event loop, and a draw's
+    // result after the win message it opens.
+    repaint(logicalRect);
 }
 
 void Surface::paintEvent(QPaintEvent* event)

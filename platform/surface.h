@@ -15,7 +15,8 @@ public:
     // The backing image, in device pixels for the screen the window is on;
     // its devicePixelRatio maps logical coordinates onto it.
     QImage& image();
-    // Tell the surface that a logical rectangle of its image was painted.
+    // Tell the surface that a logical rectangle of its image was painted;
+    // it is shown at once.
     void painted(const QRect& logicalRect);
 
     // What the painting shows, in words, for screen readers: the layer reads

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Kolbrix needs, if any are missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|test|bench
 set -euo pipefail
 
 build_pkgs=(
@@ -17,11 +17,17 @@ test_pkgs=(
   lintian appstream desktop-file-utils mmdebstrap
   weston dbus at-spi2-core python3-pyatspi
 )
+bench_pkgs=(
+  hyperfine libbenchmark-dev libgtest-dev
+  xvfb xdotool x11-utils libxdamage-dev libxtst-dev
+  pulseaudio libpulse-dev dbus
+)
 
 want=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then
-  want+=("${test_pkgs[@]}")
-fi
+case "${1:-build}" in
+  test) want+=("${test_pkgs[@]}") ;;
+  bench) want+=("${bench_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

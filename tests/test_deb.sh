@@ -1,49 +1,127 @@
 #!/bin/bash
-# Builds the Debian package and checks what it would put on a machine: its
-# files, the packages it asks for, and that the program as unpacked finds
-# its sounds in the package's data folder.
-# usage: test_deb.sh CPACK BUILD_DIR
+# The Debian package.
+#   build DEB_DIR CPACK BUILD_DIR: makes it afresh into DEB_DIR with CPack.
+#   check DEB_DIR: checks it as Debian would: lintian with no error and no
+#     warning, the AppStream data and desktop entry as installed, the control
+#     data and the files (Debian's layout for games, compressed as policy
+#     wants), and that the program as unpacked finds its sounds in the
+#     package's data folder.
 set -u
-cpack=$1 build=$2
+mode=$1 debs=$2
+
+if [ "$mode" = build ]; then
+  cpack=$3 build=$4
+  rm -rf "$debs" && mkdir -p "$debs" || exit 1
+  # Low priority, like the other package checks, beside the display tests.
+  if ! nice -n 19 "$cpack" -G DEB -B "$debs" --config "$build/CPackConfig.cmake" >"$debs/cpack.log" 2>&1; then
+    cat "$debs/cpack.log"
+    echo "FAIL: cpack"
+    exit 1
+  fi
+  ls "$debs"/kolbrix_*.deb
+  exit
+fi
+[ "$mode" = check ] || { echo "usage: $0 build|check DEB_DIR ..."; exit 2; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+need() {
+  command -v "$1" >/dev/null || { fail "$1 is not installed (scripts/deps.sh test)"; return 1; }
+}
 
-if ! (cd "$scratch" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" >cpack.log 2>&1); then
-  cat "$scratch/cpack.log"
-  echo "FAIL: cpack"
-  exit 1
+deb=$(ls "$debs"/kolbrix_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || { echo "FAIL: no .deb in $debs"; exit 1; }
+
+# --- Debian's checkers ---------------------------------------------------------
+if need lintian; then
+  echo "lintian $(basename "$deb"):"
+  nice -n 19 lintian --allow-root --fail-on error,warning --display-info "$deb" 2>&1 \
+    || fail "lintian reports errors or warnings"
 fi
-deb=$(ls "$scratch"/kolbrix_*_amd64.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || { echo "FAIL: no .deb made"; exit 1; }
 
-info=$(dpkg-deb -f "$deb" Package Section Depends)
-for want in "Package: kolbrix" "Section: games" libqt6widgets6 libqt6svg6 libpulse0 \
-            fonts-dejavu-core; do
+# --- Control data ----------------------------------------------------------------
+info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends)
+for want in "Package: kolbrix" "Section: games" "Priority: optional" libqt6widgets6 libqt6svg6 \
+            libpulse0 fonts-dejavu-core; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
 # The sound needs no multimedia framework.
 grep -qF libqt6multimedia <<<"$info" && fail "control asks for Qt Multimedia"
+grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$info" || fail "maintainer has no address"
+synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
+[ ${#synopsis} -lt 80 ] || fail "synopsis of ${#synopsis} characters"
+grep -q 'slot machine' <<<"$synopsis" || fail "synopsis is not the English one: $synopsis"
+# No maintainer scripts: nothing to run on install or removal (no ldconfig).
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -vxE '|control|md5sums')
+[ -z "$scripts" ] || fail "control archive holds $scripts"
 
-files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for want in ./usr/bin/kolbrix ./usr/share/kolbrix/Sonrotation.wav ./usr/share/kolbrix/Songain.wav \
+# --- Files -----------------------------------------------------------------------
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '{print $6}' <<<"$listing")
+for want in ./usr/games/kolbrix \
+            ./usr/share/games/kolbrix/Sonrotation.wav ./usr/share/games/kolbrix/Songain.wav \
             ./usr/share/applications/kolbrix.desktop \
-            ./usr/share/icons/hicolor/64x64/apps/kolbrix.png; do
+            ./usr/share/metainfo/io.github.kolbrix.kolbrix.metainfo.xml \
+            ./usr/share/icons/hicolor/16x16/apps/kolbrix.png \
+            ./usr/share/icons/hicolor/256x256/apps/kolbrix.png \
+            ./usr/share/icons/hicolor/scalable/apps/kolbrix.svg \
+            ./usr/share/man/man6/kolbrix.6.gz ./usr/share/man/fr/man6/kolbrix.6.gz \
+            ./usr/share/doc/kolbrix/copyright ./usr/share/doc/kolbrix/changelog.gz; do
   grep -qxF "$want" <<<"$files" || fail "package lacks $want"
 done
+outside=$(grep -vE '^\./usr/(games|share|lib)/' <<<"$files" | grep -vxE '\./|\./usr/|\./usr/(games|share|lib)/')
+[ -z "$outside" ] || fail "files outside Debian's folders for games: $outside"
+# Modules the program loads, if any, lie in its private folder.
+stray=$(grep -E '\.so(\.[0-9]+)*$' <<<"$files" | grep -vE '^\./usr/lib/[^/]+/kolbrix/[^/]+$')
+[ -z "$stray" ] || fail "shared objects outside /usr/lib/<triplet>/kolbrix: $stray"
+awk '$2 != "root/root" {print "FAIL: not owned by root: " $6; exit 1}' <<<"$listing" || failed=1
 
 dpkg-deb -x "$deb" "$scratch/root"
-out=$(cd / && QT_QPA_PLATFORM=offscreen "$scratch/root/usr/bin/kolbrix" --check-sounds 2>/dev/null)
+root=$scratch/root
+doc=$root/usr/share/doc/kolbrix
+
+# gzip -9n: maximum compression (XFL 2), no file name (FLG bit 3) and no time stamp.
+for gz in "$doc/changelog.gz" "$root"/usr/share/man/man6/kolbrix.6.gz \
+          "$root"/usr/share/man/fr/man6/kolbrix.6.gz; do
+  [ -f "$gz" ] || continue
+  read -r flags m1 m2 m3 m4 xfl < <(od -An -tu1 -j3 -N6 "$gz")
+  [ $((flags & 8)) -eq 0 ] && [ "$m1$m2$m3$m4" = 0000 ] && [ "$xfl" -eq 2 ] \
+    || fail "${gz#"$root"} is not compressed with gzip -9n"
+done
+if [ -f "$doc/changelog.gz" ]; then
+  zcat "$doc/changelog.gz" | head -n 1 | grep -qE '^kolbrix \(1\.0\.0\) [a-z]+; urgency=' \
+    || fail "changelog does not open with this version's entry"
+fi
+# Machine-readable copyright: the program and the card deck, with their licence.
+if [ -f "$doc/copyright" ]; then
+  for want in 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+              'License: GPL-2+' 'svg-gm-paris' 'The K Desktop Environment project' \
+              '/usr/share/common-licenses/GPL-2'; do
+    grep -qF "$want" "$doc/copyright" || fail "copyright lacks '$want'"
+  done
+  [ "$(grep -c '^Files:' "$doc/copyright")" -ge 2 ] || fail "copyright has no stanza for the deck"
+fi
+
+if need appstreamcli; then
+  # The AppStream data with the desktop entry it launches, as installed.
+  # --no-net: the screenshot's web address is not fetched (see the metainfo).
+  appstreamcli validate-tree --no-net --pedantic --explain "$root" 2>&1 \
+    || fail "appstreamcli validate-tree"
+fi
+if need desktop-file-validate; then
+  desktop-file-validate "$root/usr/share/applications/kolbrix.desktop" \
+    || fail "desktop-file-validate"
+fi
+
+out=$(cd / && QT_QPA_PLATFORM=offscreen "$root/usr/games/kolbrix" --check-sounds 2>/dev/null)
 rc=$?
-[ $rc -eq 0 ] || fail "unpacked program misses its sounds: $out"
-while read -r path; do
-  case $path in
-    "$scratch"/root/usr/share/kolbrix/*) ;;
-    *) fail "sound played from $path" ;;
-  esac
-done <<<"$out"
+[ $rc -eq 0 ] || fail "unpacked program misses its sounds or module: $out"
+for name in Sonrotation.wav Songain.wav; do
+  grep -qxF "$root/usr/share/games/kolbrix/$name" <<<"$out" \
+    || fail "$name not played from the package's data folder: $out"
+done
 
 [ $failed -eq 0 ] && echo "deb: ok"
 exit $failed

@@ -1,4 +1,6 @@
 // kolbrix-art OUTDIR: draws every built-in picture, at 1x and @2x, into OUTDIR.
+// kolbrix-art --icons OUTDIR: draws the desktop icon into OUTDIR as an icon
+// theme lays it out: <size>x<size>/apps/kolbrix.png and scalable/apps/kolbrix.svg.
 #include "pictures.h"
 
 #include <QDir>
@@ -6,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSvgGenerator>
 
 #include <cstdio>
 
@@ -20,17 +23,17 @@ QString variantName(const char* fileName, int scale)
     return name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
 }
 
-bool render(const art::Picture& picture, int scale, const QDir& out)
+// Paints `draw`, scaled by `scale`, into an image of `size` pixels saved at `path`.
+bool render(QSize size, double scale, void (*draw)(QPainter&), const QString& path)
 {
-    QImage image(picture.size * scale, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
-        picture.draw(p);
+        draw(p);
     }
-    const QString path = out.filePath(variantName(picture.fileName, scale));
     QImageWriter writer(path);
     if (path.endsWith(QLatin1String(".jpg"))) {
         // High quality keeps flat colours within a unit or two of the palette.
@@ -47,6 +50,49 @@ bool render(const art::Picture& picture, int scale, const QDir& out)
     return true;
 }
 
+bool render(const art::Picture& picture, int scale, const QDir& out)
+{
+    return render(picture.size * scale, scale, picture.draw,
+                  out.filePath(variantName(picture.fileName, scale)));
+}
+
+bool makeFolder(const QDir& out, const QString& folder)
+{
+    if (out.mkpath(folder))
+        return true;
+    std::fprintf(stderr, "kolbrix-art: cannot create %s\n", qPrintable(out.filePath(folder)));
+    return false;
+}
+
+bool renderIcons(const QDir& out)
+{
+    for (const int size : art::kIconSizes) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        if (!makeFolder(out, folder)
+            || !render(QSize(size, size), double(size) / art::kIconDesign, art::drawIcon,
+                       out.filePath(folder + QStringLiteral("/kolbrix.png"))))
+            return false;
+    }
+
+    const QString folder = QStringLiteral("scalable/apps");
+    if (!makeFolder(out, folder))
+        return false;
+    QSvgGenerator svg;
+    svg.setFileName(out.filePath(folder + QStringLiteral("/kolbrix.svg")));
+    svg.setSize(QSize(art::kIconDesign, art::kIconDesign));
+    svg.setViewBox(QRect(0, 0, art::kIconDesign, art::kIconDesign));
+    svg.setTitle(QStringLiteral("Kolbrix"));
+    svg.setDescription(QStringLiteral("The Kolbrix window in miniature"));
+    QPainter p;
+    if (!p.begin(&svg)) {
+        std::fprintf(stderr, "kolbrix-art: cannot write %s\n", qPrintable(svg.fileName()));
+        return false;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    art::drawIcon(p);
+    return p.end();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,15 +100,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kolbrix-art OUTDIR\n");
+    const bool icons = argc == 3 && qstrcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: kolbrix-art [--icons] OUTDIR\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "kolbrix-art: cannot create %s\n", argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
+    if (!makeFolder(out, QStringLiteral(".")))
         return 1;
-    }
+    if (icons)
+        return renderIcons(out) ? 0 : 1;
     for (const art::Picture& picture : art::kPictures)
         for (const int scale : {1, 2})
             if (!render(picture, scale, out))

@@ -38,4 +38,10 @@ struct Picture {
 inline constexpr int kPictureCount = 8;
 extern const Picture kPictures[kPictureCount];
 
+// The icon for desktops, at the sizes of the hicolor icon theme, drawn from
+// the same shapes as the window icon (kolbrix.png), plus a scalable SVG.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// drawIcon paints in a square of this many units.
+inline constexpr int kIconDesign = 64;
+
 } // namespace art

@@ -1,0 +1,158 @@
+#!/bin/bash
+# The .deb on a clean Debian 12 root, made with mmdebstrap from Debian's
+# mirror (the apt variant: the essential packages and apt).
+#
+#   check DEB:   apt installs the package and what it depends on; the program,
+#                run by an ordinary user from a folder holding decoy sounds,
+#                finds its sounds (and its module) where the package put them,
+#                every library it and its modules need is there, and the menu
+#                entry finds the program and the icon; purging the package
+#                then leaves the root exactly as it was before it came.
+#   closure DEB: how many packages and how many MB installing the package
+#                brings into the root, without and with Recommends, and the
+#                largest of them.
+#
+# usage: test_deb_root.sh check|closure DEB|FOLDER [MIRROR]
+#   (a FOLDER holding one kolbrix_*.deb, as the test suite makes it)
+# Needs mmdebstrap and network access to the mirror; runs as root (CI) or,
+# for an ordinary user, in a user namespace (mmdebstrap's unshare mode).
+set -u
+mode=$1 deb=$2 mirror=${3:-http://deb.debian.org/debian}
+case $mode in check|closure) ;; *) echo "usage: $0 check|closure DEB|FOLDER [MIRROR]"; exit 2 ;; esac
+[ -d "$deb" ] && deb=$(ls "$deb"/kolbrix_*.deb 2>/dev/null | head -n 1)
+[ -f "$deb" ] || { echo "FAIL: no package at $2"; exit 1; }
+deb=$(realpath "$deb")
+command -v mmdebstrap >/dev/null || { echo "FAIL: mmdebstrap is not installed (scripts/deps.sh test)"; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+started=$SECONDS
+
+# What runs inside the root, as root there.
+cat >"$scratch/inside.sh" <<'INSIDE'
+set -u
+mode=$1
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+result=/tmp/result.txt
+: >"$result"
+failed=0
+fail() { echo "FAIL: $*" >>"$result"; failed=1; }
+say() { echo "$*" >>"$result"; }
+apt_get() {
+  apt-get -y -q -o Dpkg::Use-Pty=0 "$@" >>/tmp/apt.log 2>&1 \
+    || { tail -n 30 /tmp/apt.log >>"$result"; fail "apt-get $*"; exit 1; }
+}
+installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Installed-Size}\n' | awk '$1 == "ii" {print $2, $3}' | sort; }
+# The root's folders and files, without what changes on its own (apt's and
+# dpkg's records, logs, caches) and the mounted virtual file systems.
+tree() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
+    -o -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /var/log \) -prune \
+    -o -print | sort
+}
+# "N packages, M MB": what came in between two package lists; MB as apt counts them.
+brought() {
+  comm -13 "$1" "$2" | awk '{n++; k += $2} END {printf "%d packages, %.0f MB", n, k * 1024 / 1e6}'
+}
+
+installed >/tmp/base.list
+case $mode in
+check)
+  apt_get satisfy --no-install-recommends "$(dpkg-deb -f /tmp/kolbrix.deb Depends)"
+  installed >/tmp/deps.list
+  tree >/tmp/tree.before
+  apt_get install --no-install-recommends /tmp/kolbrix.deb
+  installed >/tmp/all.list
+  say "closure without Recommends: $(brought /tmp/base.list /tmp/all.list)"
+  [ "$(comm -13 /tmp/deps.list /tmp/all.list | cut -d' ' -f1)" = kolbrix ] \
+    || fail "installing the package brought more than its dependencies: $(comm -13 /tmp/deps.list /tmp/all.list)"
+
+  # An ordinary user with Debian's default PATH, in a folder of decoys that
+  # must not be played or loaded.
+  mkdir -m 755 /tmp/decoy
+  for f in Sonrotation.wav Songain.wav kolbrix-sound.so; do echo decoy >/tmp/decoy/$f; done
+  as_user() {
+    (cd /tmp/decoy && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      env -i HOME=/nonexistent LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+      "$@")
+  }
+  exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/kolbrix.desktop)
+  program=$(as_user sh -c "command -v ${exec_line%% *}")
+  [ "$program" = /usr/games/kolbrix ] || fail "the menu entry's Exec=$exec_line gives '$program'"
+  version=$(as_user kolbrix --version)
+  say "installed: $version"
+  [ "$version" = "kolbrix $(dpkg-query -W -f='${Version}' kolbrix)" ] || fail "--version says '$version'"
+  sounds=$(as_user kolbrix --check-sounds 2>/tmp/check.err)
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "kolbrix --check-sounds exited $rc: $sounds $(cat /tmp/check.err)"
+  for name in Sonrotation.wav Songain.wav; do
+    printf '%s\n' "$sounds" | grep -qxF "/usr/share/games/kolbrix/$name" \
+      || fail "$name not found in /usr/share/games/kolbrix: $sounds"
+  done
+  printf '%s\n' "$sounds" | grep -q /tmp/decoy && fail "a decoy from the current folder is used: $sounds"
+  say "sounds: $(printf '%s\n' "$sounds" | paste -sd' ')"
+
+  # Every program and module of the package finds the libraries it needs.
+  for f in $(dpkg -L kolbrix); do
+    [ -f "$f" ] && head -c 4 "$f" | grep -q ELF || continue
+    missing=$(ldd "$f" | grep 'not found')
+    [ -z "$missing" ] || fail "$f: $missing"
+    say "links: $f"
+  done
+
+  icon=$(sed -n 's/^Icon=//p' /usr/share/applications/kolbrix.desktop)
+  for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+    [ -s "/usr/share/icons/hicolor/$size/apps/$icon.png" ] || fail "no $size icon named $icon"
+  done
+  [ -s "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon named $icon"
+  grep -qF "<icon type=\"stock\">$icon</icon>" /usr/share/metainfo/*.metainfo.xml \
+    || fail "AppStream data names another icon than the menu entry's $icon"
+
+  apt_get purge kolbrix
+  tree >/tmp/tree.after
+  left=$(diff /tmp/tree.before /tmp/tree.after)
+  [ -z "$left" ] || fail "purging the package changed the root: $left"
+  dpkg-query -W kolbrix >/dev/null 2>&1 && fail "kolbrix still known to dpkg after purge"
+  ;;
+closure)
+  apt_get install --no-install-recommends /tmp/kolbrix.deb
+  installed >/tmp/all.list
+  say "without Recommends: $(brought /tmp/base.list /tmp/all.list)"
+  say "largest:"
+  comm -13 /tmp/base.list /tmp/all.list | sort -k2,2nr | head -n 15 \
+    | awk '{printf "  %-36s %6.1f MB\n", $1, $2 * 1024 / 1e6}' >>"$result"
+  apt_get purge --autoremove kolbrix
+  installed >/tmp/again.list
+  cmp -s /tmp/base.list /tmp/again.list || fail "purge --autoremove did not return to the base root"
+  apt_get install --install-recommends /tmp/kolbrix.deb
+  installed >/tmp/recommends.list
+  say "with Recommends: $(brought /tmp/base.list /tmp/recommends.list)"
+  ;;
+esac
+say "base root: $(wc -l </tmp/base.list) packages"
+exit "$failed"
+INSIDE
+
+# Root: mmdebstrap works in a plain chroot; otherwise in a user namespace.
+# At the lowest processor and disk priority: the suite's real-display tests,
+# which run beside this one, keep their timing.
+# dpkg runs under eatmydata, without a sync per file, until the end of the
+# hooks above (its hooks come after them): the root is thrown away anyway.
+if [ "$(id -u)" -eq 0 ]; then mmode=root; else mmode=unshare; fi
+nice -n 19 ionice -c 3 mmdebstrap --mode="$mmode" --variant=apt --format=null \
+  --customize-hook="upload $deb /tmp/kolbrix.deb" \
+  --customize-hook="upload $scratch/inside.sh /tmp/inside.sh" \
+  --customize-hook="chroot \"\$1\" sh /tmp/inside.sh $mode || touch \"\$1/tmp/failed\"" \
+  --customize-hook="download /tmp/result.txt $scratch/result.txt" \
+  --customize-hook='if [ -e "$1/tmp/failed" ]; then exit 1; fi' \
+  --hook-dir=/usr/share/mmdebstrap/hooks/eatmydata \
+  bookworm /dev/null "$mirror" >"$scratch/mmdebstrap.log" 2>&1
+rc=$?
+
+[ -f "$scratch/result.txt" ] && cat "$scratch/result.txt"
+if [ "$rc" -ne 0 ]; then
+  [ -f "$scratch/result.txt" ] || tail -n 40 "$scratch/mmdebstrap.log"
+  echo "FAIL: the package on a clean Debian 12 root ($mode), after $((SECONDS - started)) s"
+  exit 1
+fi
+echo "clean root $mode: ok in $((SECONDS - started)) s"
