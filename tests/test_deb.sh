@@ -44,7 +44,7 @@ fi
 # --- Control data ----------------------------------------------------------------
 info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends)
 for want in "Package: kolbrix" "Section: games" "Priority: optional" libqt6widgets6 libqt6svg6 \
-            libpulse0 fonts-dejavu-core; do
+            libpulse0 fonts-dejavu-core qt6-wayland; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
 # The sound needs no multimedia framework.
