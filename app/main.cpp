@@ -28,17 +28,12 @@ namespace {
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
 
 // `kolbrix --check-sounds`: where each sound would be played from, for the
-// install check. Succeeds when both and the sound output module are found.
+// install check. Succeeds when both are found.
 int checkSounds()
 {
-    SoundPlayer player;
     int missing = 0;
-    if (player.locateModule().isEmpty()) {
-        std::printf("missing: kolbrix-sound.so\n");
-        ++missing;
-    }
     for (const char* name : {sounds::kSpin, sounds::kWin}) {
-        const QString path = player.locate(QString::fromLatin1(name));
+        const QString path = SoundPlayer::locate(QString::fromLatin1(name));
         if (path.isEmpty()) {
             std::printf("missing: %s\n", name);
             ++missing;

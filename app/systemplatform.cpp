@@ -1,19 +1,24 @@
 #include "app/systemplatform.h"
 
 #include "cards/svgcardlibrary.h"
+#include "main/sounds.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
+#include "platform/soundout/pulseoutput.h"
 #include "platform/tickcount.h"
 #include "platform/timer.h"
 
 struct SystemPlatform::Impl {
     SvgCardLibrary cards;
-    SoundPlayer sound;
+    SoundPlayer sound {makePulseOutput};
 };
 
 SystemPlatform::SystemPlatform()
     : d(std::make_unique<Impl>())
 {
+    // Connected and decoded ahead, so that even the first pull's sound
+    // starts at once.
+    d->sound.prepare({QString::fromLatin1(sounds::kSpin), QString::fromLatin1(sounds::kWin)});
 }
 
 SystemPlatform::~SystemPlatform() = default;
@@ -36,6 +41,11 @@ void SystemPlatform::showMessage(QWidget* parent, const QString& text)
 void SystemPlatform::playSound(const QString& name)
 {
     d->sound.play(name);
+}
+
+void SystemPlatform::setSoundMuted(bool muted)
+{
+    d->sound.setMuted(muted);
 }
 
 quint32 SystemPlatform::tickCount()

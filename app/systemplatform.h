@@ -9,12 +9,15 @@
 // program's entry knows these concrete pieces.
 class SystemPlatform final : public Platform {
 public:
+    // The sound player starts getting the game's sounds ready at once, on a
+    // thread of its own.
     SystemPlatform();
     ~SystemPlatform() override;
     TimerEngine& timers() override;
     CardLibrary& cards() override;
     void showMessage(QWidget* parent, const QString& text) override;
     void playSound(const QString& name) override;
+    void setSoundMuted(bool muted) override;
     quint32 tickCount() override;
 
 private:

@@ -73,10 +73,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "a screen reader.")
 # Library dependencies are read from the program itself (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window sets its texts in DejaVu Sans so the rules fit their box.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-# The plugins Qt loads at run time (window system, JPEG reader, sound back
-# end) ship in libqt6gui6 and libqt6multimedia6, which the program links,
-# so the computed list already brings them.
+# The window sets its texts in DejaVu Sans so the rules fit their box. The
+# window-system plugin for X and the JPEG reader ship in libqt6gui6, which the
+# program links; the one for Wayland sessions is a package of its own.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-wayland")
 
 include(CPack)

@@ -30,6 +30,7 @@ class Surface;
 //   lever.cpp      the lever: press, release, the mouse or key held for it
 //   reels.cpp      the idle display and the twelve frames of a spin
 //   draw.cpp       the draw at the end of a spin and its payout
+//   mute.cpp       the M key's mute, kept between runs, and its mark
 class TFormAppli : public QWidget {
     Q_OBJECT
 public:
@@ -128,6 +129,12 @@ public:
     // Whether a draw is under way (its win message may be open).
     bool drawing() const { return drawing_; }
 
+    // The mute (mute.cpp): the M key toggles it; the mark shows only while
+    // the sound is off.
+    QWidget* ImgSonCoupe = nullptr;
+    bool SoundMuted() const { return soundMuted_; }
+    void ToggleSound();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -182,6 +189,9 @@ private:
 
     // Set once the window closes: the program is ending.
     bool closing_ = false;
+
+    bool soundMuted_ = false;
+    void CreateMute();
 
     void CreateControls();
     void CreateTimers();

@@ -94,6 +94,7 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     setFont(uiFont);
     resize(kClientSize);
     CreateControls();
+    CreateMute();
     CreateTimers();
     FormCreate();
 }

@@ -20,6 +20,9 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // Starts a wave file of the game by bare name and returns at once.
     virtual void playSound(const QString& name) = 0;
+    // The player's mute: while on, no sound plays; turning it on stops the
+    // sound under way. A platform without sound has nothing to do.
+    virtual void setSoundMuted(bool /*muted*/) {}
     // Milliseconds since system start, 32 bits.
     virtual quint32 tickCount() = 0;
 };

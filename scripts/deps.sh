@@ -5,8 +5,9 @@ set -euo pipefail
 
 build_pkgs=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
   qt6-wayland libxcb1-dev
+  libpulse-dev libsndfile1-dev
   kdegames-card-data-kf5 fonts-dejavu-core
 )
 test_pkgs=(

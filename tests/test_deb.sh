@@ -44,9 +44,11 @@ fi
 # --- Control data ----------------------------------------------------------------
 info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends)
 for want in "Package: kolbrix" "Section: games" "Priority: optional" libqt6widgets6 libqt6svg6 \
-            fonts-dejavu-core; do
+            libpulse0 fonts-dejavu-core qt6-wayland; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
+# The sound needs no multimedia framework.
+grep -qF libqt6multimedia <<<"$info" && fail "control asks for Qt Multimedia"
 grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$info" || fail "maintainer has no address"
 synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
 [ ${#synopsis} -lt 80 ] || fail "synopsis of ${#synopsis} characters"

@@ -72,6 +72,7 @@ public:
     CardLibrary& cards() override { return cardLib; }
     void showMessage(QWidget* parent, const QString& text) override;
     void playSound(const QString& name) override;
+    void setSoundMuted(bool muted) override { soundMuted = muted; }
     quint32 tickCount() override { return tick ? tick() : quint32(clock.now()); }
 
     // What the player heard and read, in one log, in order: "sound <name>"
@@ -86,6 +87,7 @@ public:
 
     ManualClock clock;
     RecordingCards cardLib;
+    bool soundMuted = false;
     // Runs while the message is "open", before the player closes it.
     std::function<void(const QString&)> whileMessageOpen;
     // Source of the tick count; by default the manual clock's time.

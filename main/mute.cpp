@@ -1,0 +1,114 @@
+// The mute: the M key turns the game's sound off and on again, and the
+// choice is kept for the next run. While the sound is off, a small mark in
+// the table's top left corner says so; while it is on, the window looks as
+// it always has. Screen readers read the mark's name, « Son coupé » or
+// « Son activé », and hear of each change.
+#include "main/formappli.h"
+
+#include "platform/platform.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+
+// On the felt, clear of the frame, the credit box and the information panel.
+constexpr QRect kMarkPlace(26, 22, 34, 28);
+
+const QString kSettingsKey = QStringLiteral("sound/muted");
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+}
+
+// Paints a crossed-out loudspeaker while the sound is off, nothing while it
+// is on: then it lets the mouse through and the table shows as before.
+class MuteMark final : public QLabel {
+public:
+    explicit MuteMark(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("ImgSonCoupe"));
+        setGeometry(kMarkPlace);
+        setFocusPolicy(Qt::NoFocus);
+        setMuted(false);
+    }
+
+    void setMuted(bool muted)
+    {
+        muted_ = muted;
+        setAttribute(Qt::WA_TransparentForMouseEvents, !muted);
+        setToolTip(muted ? QStringLiteral("Son coupé") : QString());
+        // Each change of name tells the screen reader.
+        setAccessibleName(muted ? QStringLiteral("Son coupé") : QStringLiteral("Son activé"));
+        setAccessibleDescription(muted ? QStringLiteral("Touche M : rétablir le son")
+                                       : QStringLiteral("Touche M : couper le son"));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!muted_)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A dark badge keeps the white glyph legible on the green felt.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 150));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+
+        const qreal h = height();
+        QPainterPath speaker;
+        speaker.moveTo(6, h * 0.38);
+        speaker.lineTo(10, h * 0.38);
+        speaker.lineTo(16, h * 0.18);
+        speaker.lineTo(16, h * 0.82);
+        speaker.lineTo(10, h * 0.62);
+        speaker.lineTo(6, h * 0.62);
+        speaker.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(speaker);
+
+        QPen cross(QColor(235, 60, 50), 2.5, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(cross);
+        const QPointF centre(width() - 10.5, h / 2);
+        const qreal r = 5;
+        p.drawLine(centre + QPointF(-r, -r), centre + QPointF(r, r));
+        p.drawLine(centre + QPointF(-r, r), centre + QPointF(r, -r));
+    }
+
+private:
+    bool muted_ = false;
+};
+
+} // namespace
+
+void TFormAppli::CreateMute()
+{
+    auto* mark = new MuteMark(this);
+    // Above the table and the card layer, in a corner nothing else uses.
+    mark->raise();
+    ImgSonCoupe = mark;
+
+    // Whatever has the focus in the window; a win message, being another
+    // window, keeps its keys to itself.
+    auto* key = new QShortcut(QKeySequence(Qt::Key_M), this);
+    key->setAutoRepeat(false);
+    connect(key, &QShortcut::activated, this, &TFormAppli::ToggleSound);
+
+    soundMuted_ = settings().value(kSettingsKey, false).toBool();
+    mark->setMuted(soundMuted_);
+    platform_.setSoundMuted(soundMuted_);
+}
+
+void TFormAppli::ToggleSound()
+{
+    soundMuted_ = !soundMuted_;
+    platform_.setSoundMuted(soundMuted_);
+    static_cast<MuteMark*>(ImgSonCoupe)->setMuted(soundMuted_);
+    settings().setValue(kSettingsKey, soundMuted_);
+}
