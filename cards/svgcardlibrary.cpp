@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -11,20 +15,25 @@
 #include <QPainter>
 #include <QPen>
 #include <QSvgRenderer>
-#include <QThread>
 #include <QTimer>
 
 #include <bitset>
-#include <future>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards")
+// Warnings are shown; the debug lines (when the deck is parsed, and how long
+// that took) on request: QT_LOGGING_RULES="kolbrix.cards.debug=true".
+Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards", QtInfoMsg)
 
 constexpr int kCardCount = 52;
-// The deck's card elements measure 72 x 112 units. cdtInit answers without
-// waiting for the parse, so the size is known here rather than measured.
+// The deck's cards have the proportions of 72 x 112 (its ace measures
+// 60.35 x 93.96 units, 0.642 wide per high). cdtInit answers without waiting
+// for the parse, so the size is known here rather than measured.
 constexpr int kNaturalWidth = 72;
 constexpr int kNaturalHeight = 112;
 // Enough for the whole deck on two screens of different density; past that
@@ -47,18 +56,44 @@ QString elementId(int card)
     return QLatin1String(kRankIds[rankOf(card)]) + u'_' + QLatin1String(kSuitIds[suitOf(card)]);
 }
 
-// Runs on the worker thread. The renderer is handed to the thread that
-// paints, which is the only one to use it from then on.
-std::unique_ptr<QSvgRenderer> parseDeck(const std::optional<QByteArray>& svg, QThread* painter)
+// The deck given, or the built-in one; loading it from memory lets the
+// parser tell plain SVG from gzip'd.
+void loadDeck(QSvgRenderer& deck, std::optional<QByteArray> svg)
 {
-    auto deck = std::make_unique<QSvgRenderer>();
-    if (svg)
-        deck->load(*svg);
-    else
-        deck->load(QStringLiteral(":/cards/french.svgz"));
-    deck->moveToThread(painter);
-    return deck;
+    if (!svg) {
+        QFile builtIn(QStringLiteral(":/cards/deck"));
+        svg = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    }
+    deck.load(*svg);
 }
+
+// Calls `then` once, a moment after the first paint of any widget that
+// follows its making (in the game, the window's first frame), so that work
+// begun there does not hold up that frame on its way to the screen.
+class AfterFirstPaint final : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> then)
+        : then_(std::move(then))
+    {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread())
+            app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(kMomentMs, this, then_);
+        }
+        return false;
+    }
+
+private:
+    // Time for the rest of the frame to be painted, sent and shown.
+    static constexpr int kMomentMs = 100;
+    std::function<void()> then_;
+};
 
 // Stands in for a face the deck lacks: still says which card it is.
 void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
@@ -94,114 +129,188 @@ size_t qHash(const FaceKey& key, size_t seed = 0)
                       key.background);
 }
 
+// `card` at `size` on `background`: the deck's face, or a placeholder where
+// the deck has none (null `deck`: the deck could not be read).
+QImage renderFace(QSvgRenderer* deck, int card, QSize size, quint32 background)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so that a paint fully replaces the card painted before it.
+    image.fill(QColor::fromRgb(background));
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
+                     | QPainter::TextAntialiasing);
+    const QRectF bounds(QPointF(0, 0), QSizeF(size));
+    if (deck)
+        deck->render(&p, elementId(card), bounds);
+    else
+        paintPlaceholder(p, card, bounds);
+    p.end();
+    // The image painted on keeps its paint engine, whose buffers grow to the
+    // deck's largest path; a copy of the picture alone is what stays.
+    return image.copy();
+}
+
 } // namespace
 
+// The deck lives on a worker thread, which parses it and then renders every
+// face; the painting thread only takes finished faces from the cache, and
+// waits only for a face it needs that is not made yet. After a face is asked
+// for at a new size, the worker makes the rest of the deck at that size
+// ahead of need, so a spin only blits and no rendering holds up the painting
+// thread's event loop.
 struct SvgCardLibrary::Impl {
     explicit Impl(std::optional<QByteArray> svg)
         : source(std::move(svg))
     {
     }
 
-    // Declared first so it is destroyed last: a std::async future waits for
-    // its worker, so closing during the parse waits for the parse to end (it
-    // cannot be interrupted) before anything it hands over is torn down.
-    std::future<std::unique_ptr<QSvgRenderer>> parsing;
-    std::optional<QByteArray> source;
-    std::unique_ptr<QSvgRenderer> deck;
-    QHash<FaceKey, QImage> faces;
-    std::bitset<kCardCount> warned;
+    // Closing waits for the worker, and so for a parse under way (it cannot
+    // be interrupted), before anything it uses is torn down.
+    ~Impl()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
 
-    // The parse starts with the first call that needs the deck, not with
-    // the program: at start-up it would only compete with the window's first
-    // paint for the processor and memory.
+    // The parse starts just after the program's first frame is shown, or
+    // with the first call that needs the deck if that comes sooner; not with
+    // the program, where it would only compete with the window's first paint
+    // for the processor and memory. The deck is then ready before the idle
+    // reels first need it, a second after start.
     void startParse()
     {
-        if (!parsing.valid() && !deck)
-            parsing = std::async(std::launch::async, parseDeck, std::move(source),
-                                 QThread::currentThread());
+        const std::lock_guard lock(mutex);
+        startWorker();
     }
 
-    // The parsed deck, waiting for the worker on first use; null if the deck
-    // could not be read.
-    QSvgRenderer* readyDeck()
+    QImage face(const FaceKey& key)
     {
-        startParse();
-        if (parsing.valid()) {
-            deck = parsing.get();
-            if (!deck->isValid())
-                qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
+        std::unique_lock lock(mutex);
+        startWorker();
+        if (!warming || !sameSize(*warming, key)) {
+            warming = key;
+            nextToWarm = 0;
+            warmingSince.start();
+            changed.notify_all();
         }
-        return deck->isValid() ? deck.get() : nullptr;
+        if (!faces.contains(key)) {
+            wanted = key;
+            changed.notify_all();
+            changed.wait(lock, [&] { return faces.contains(key); });
+            wanted.reset();
+        }
+        // Told when the placeholder is first shown, not when made ahead.
+        if (missing.test(key.card) && !warned.test(key.card)) {
+            warned.set(key.card);
+            qCWarning(lcCards) << "Card face" << elementId(key.card)
+                               << "is missing from the deck; drawing a placeholder";
+        }
+        return faces.value(key);
     }
 
-    QImage render(int card, QSize size, quint32 background)
+    void forgetFaces()
     {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        // Opaque, so that a paint fully replaces the card painted before it.
-        image.fill(QColor::fromRgb(background));
-        QPainter p(&image);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
-                         | QPainter::TextAntialiasing);
-        const QRectF bounds(QPointF(0, 0), QSizeF(size));
-        QSvgRenderer* svg = readyDeck();
-        const QString id = elementId(card);
-        if (svg && svg->elementExists(id)) {
-            svg->render(&p, id, bounds);
-        } else {
-            // An unreadable deck was reported once already.
-            if (svg && !warned.test(card)) {
-                warned.set(card);
-                qCWarning(lcCards) << "Card face" << id << "is missing from the deck; drawing a placeholder";
+        const std::lock_guard lock(mutex);
+        faces.clear();
+        warming.reset();
+        wanted.reset();
+        ++generation;
+    }
+
+    // Called with the mutex held.
+    void startWorker()
+    {
+        if (worker.joinable())
+            return;
+        qCDebug(lcCards) << "Parsing the card deck";
+        worker = std::thread([this, svg = std::move(source)]() mutable { work(std::move(svg)); });
+    }
+
+    static bool sameSize(const FaceKey& a, const FaceKey& b)
+    {
+        return a.size == b.size && a.devicePixelRatio == b.devicePixelRatio
+               && a.background == b.background;
+    }
+
+    // The worker: the deck, then faces as they are wanted, until closing.
+    void work(std::optional<QByteArray> svg)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QSvgRenderer deck;
+        loadDeck(deck, std::move(svg));
+        qCDebug(lcCards) << "Card deck parsed in" << clock.elapsed() << "ms";
+        if (!deck.isValid())
+            qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
+
+        std::unique_lock lock(mutex);
+        for (;;) {
+            std::optional<FaceKey> job;
+            changed.wait(lock, [&] { return closing || (job = nextJob()); });
+            if (closing)
+                return;
+            const quint64 asked = generation;
+            lock.unlock();
+
+            const bool lacking = deck.isValid() && !deck.elementExists(elementId(job->card));
+            QImage image = renderFace(deck.isValid() && !lacking ? &deck : nullptr, job->card,
+                                      job->size, job->background);
+            image.setDevicePixelRatio(job->devicePixelRatio);
+
+            lock.lock();
+            missing[job->card] = lacking;
+            // A face made for a cache that was emptied since is dropped.
+            if (asked == generation) {
+                if (faces.size() >= kMaxCachedFaces)
+                    faces.clear();
+                faces.insert(*job, image);
+                changed.notify_all();
             }
-            paintPlaceholder(p, card, bounds);
         }
-        return image;
     }
 
-    QImage face(int card, QSize size, qreal devicePixelRatio, quint32 background)
+    // The face wanted now, else the next one of the deck at the size last
+    // asked for; none when all is made. Called with the mutex held.
+    std::optional<FaceKey> nextJob()
     {
-        const FaceKey key{card, size, devicePixelRatio, background};
-        if (const auto found = faces.constFind(key); found != faces.cend())
-            return *found;
-        if (faces.size() >= kMaxCachedFaces)
-            faces.clear();
-        QImage image = render(card, size, background);
-        image.setDevicePixelRatio(devicePixelRatio);
-        faces.insert(key, image);
-        return image;
+        if (wanted && !faces.contains(*wanted))
+            return wanted;
+        for (; warming && nextToWarm < kCardCount; ++nextToWarm) {
+            FaceKey key = *warming;
+            key.card = nextToWarm;
+            if (!faces.contains(key))
+                return key;
+        }
+        if (warming && warmingSince.isValid()) {
+            qCDebug(lcCards) << "Card deck made at" << warming->size << "in"
+                             << warmingSince.elapsed() << "ms";
+            warmingSince.invalidate();
+        }
+        return std::nullopt;
     }
 
-    // After a face is painted at a new size, the rest of the deck is made
-    // at that size ahead of need, one face per pass of the event loop: a
-    // spin then only blits, and no pass is held up for more than one face.
-    QObject warmer;
+    std::optional<QByteArray> source;
+    std::thread worker;
+
+    // Shared between the painting thread and the worker.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    QHash<FaceKey, QImage> faces;
+    std::optional<FaceKey> wanted;
     std::optional<FaceKey> warming;
     int nextToWarm = 0;
-
-    void warm(const FaceKey& painted)
-    {
-        if (warming && warming->size == painted.size
-            && warming->devicePixelRatio == painted.devicePixelRatio
-            && warming->background == painted.background)
-            return;
-        warming = painted;
-        nextToWarm = 0;
-        QTimer::singleShot(0, &warmer, [this] { warmNext(); });
-    }
-
-    void warmNext()
-    {
-        if (!warming)
-            return;
-        for (; nextToWarm < kCardCount; ++nextToWarm) {
-            if (!faces.contains(FaceKey{nextToWarm, warming->size, warming->devicePixelRatio,
-                                        warming->background})) {
-                face(nextToWarm++, warming->size, warming->devicePixelRatio, warming->background);
-                QTimer::singleShot(0, &warmer, [this] { warmNext(); });
-                return;
-            }
-        }
-    }
+    QElapsedTimer warmingSince;
+    quint64 generation = 0;
+    std::bitset<kCardCount> missing;
+    // The painting thread's own.
+    std::bitset<kCardCount> warned;
+    AfterFirstPaint parseAfterFirstPaint{[this] { startParse(); }};
 };
 
 SvgCardLibrary::SvgCardLibrary()
@@ -243,8 +352,7 @@ bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
     const QRect device(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
     if (device.isEmpty())
         return false;
-    const QImage face = d->face(card, device.size(), dpr, background & 0xFFFFFFu);
-    d->warm({card, device.size(), dpr, background & 0xFFFFFFu});
+    const QImage face = d->face({card, device.size(), dpr, background & 0xFFFFFFu});
 
     // Blit in device pixels through a view that carries no ratio: the face
     // already has the target's resolution, so it is copied, not resampled.
@@ -261,5 +369,5 @@ bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
 
 void SvgCardLibrary::cdtTerm()
 {
-    d->faces.clear();
+    d->forgetFaces();
 }

@@ -6,10 +6,12 @@
 
 class QByteArray;
 
-// Card faces from the French-pattern SVG deck built into the program. The
-// deck is parsed on a worker thread from the first call that needs it, not at
-// start-up; each face is rendered once per size in device pixels and then
-// only blitted, and the rest of the deck is rendered ahead at that size.
+// Card faces from the Paris-pattern SVG deck built into the program. The
+// deck is parsed on a worker thread just after the program's first frame is
+// shown (or from the first call that needs it, if sooner), not at start-up.
+// The same thread renders each face once per size in device pixels, the rest
+// of the deck ahead of need once one face is asked for at a size; the
+// painting thread only blits.
 class SvgCardLibrary final : public CardLibrary {
 public:
     SvgCardLibrary();

@@ -7,14 +7,16 @@
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
 #include "platform/strtoint.h"
+#include "resources/art/palette.h"
 
 void TFormAppli::PaintCard(int reel, card::Code card)
 {
     constexpr int kFace = 0;
-    constexpr quint32 kWhite = 0xFFFFFF;
+    // The corners of a card show the table's white behind it.
+    const quint32 kBehind = art::kWhite.rgb() & 0xFFFFFF;
     const QPoint at = machine::reelPlace(reel);
     platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), machine::kCardSize.width(),
-                                 machine::kCardSize.height(), card, kFace, kWhite);
+                                 machine::kCardSize.height(), card, kFace, kBehind);
 }
 
 void TFormAppli::PaintFrame(int frame)

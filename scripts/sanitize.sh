@@ -36,7 +36,7 @@ cmake -S "$src" -B "$build" \
 # leaks at exit are no concern of a build step.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   QT_QPA_PLATFORM=offscreen \
-  cmake --build "$build" -j"$jobs" --target test_stress test_window \
+  cmake --build "$build" -j"$jobs" --target test_stress test_window test_cards \
   >"$build/sanitize-build.log" 2>&1 \
   || { tail -n 60 "$build/sanitize-build.log"; fail "build (log: $build/sanitize-build.log)"; }
 say "built in $((SECONDS - started)) s"
@@ -67,6 +67,7 @@ run() {
 export ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=1
 run "ASan+UBSan test_stress" "$build/sanitize-stress.log" "$build/bin/test_stress"
 run "ASan+UBSan test_window" "$build/sanitize-window.log" "$build/bin/test_window"
+run "ASan+UBSan test_cards" "$build/sanitize-cards.log" "$build/bin/test_cards"
 
 # A short session with the real card deck: start, pulls with wins, replay,
 # quit and close. Only leaks inside the system libraries are suppressed.
@@ -78,5 +79,5 @@ run "LeakSanitizer session" "$build/sanitize-leaks.log" \
 suppressed="$(sed -n '/^Suppressions used:/,/^---/p' "$build/sanitize-leaks.log" \
   | grep -Ec '^ +[0-9]+ +[0-9]+ ' || true)"
 
-say "OK - ASan+UBSan clean on test_stress and test_window, no leak of ours in the" \
+say "OK - ASan+UBSan clean on test_stress, test_window and test_cards, no leak of ours in the" \
   "session ($suppressed library leak rules matched), $((SECONDS - started)) s in all"

@@ -6,20 +6,32 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -45,10 +57,20 @@ QImage region(const QImage& image, const QRect& logical)
     return part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The deck built into the program, read straight with QSvgRenderer.
+QSvgRenderer& builtInDeck()
+{
+    static QSvgRenderer deck([] {
+        QFile file(QStringLiteral(":/cards/deck"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    return deck;
+}
+
 // The deck element drawn straight with QSvgRenderer at `size` on white.
 QImage referenceFace(const QString& id, QSize size)
 {
-    static QSvgRenderer deck(QStringLiteral(":/cards/french.svgz"));
+    QSvgRenderer& deck = builtInDeck();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -98,8 +120,8 @@ bool isInk(QRgb p) { return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200; 
 bool isStrongRed(QRgb p) { return qRed(p) >= 160 && qGreen(p) <= 80 && qBlue(p) <= 80; }
 
 // The rank letter in the card's top left corner: in the suit's colour on
-// every card, courts included, whose pictures mix both colours (a queen's
-// rose reaches to just below it).
+// every card, courts included, whose pictures mix both colours (the jack of
+// spades' red sleeve reaches to just beside it).
 QImage cornerIndex(const QImage& face)
 {
     return face.copy(0, 0, face.width() * 12 / 100, face.height() * 20 / 100);
@@ -117,29 +139,72 @@ QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
     return region(surface.image(), place);
 }
 
-// Counts this library's warnings while alive.
-class WarningCounter {
+// While alive, counts what the card library logs: its warnings, and from its
+// debug lines each parse of the deck begun and ended and each time the whole
+// deck was made at a size. Other messages pass on. The worker logs too, hence
+// the atomics, and a wait for what it logs that needs no event loop.
+class CardsLog {
 public:
-    WarningCounter()
+    CardsLog()
     {
-        count_ = 0;
-        previous_ = qInstallMessageHandler(&WarningCounter::handle);
+        warnings_ = started_ = parsed_ = made_ = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("kolbrix.cards.debug=true"));
+        previous_ = qInstallMessageHandler(&CardsLog::handle);
     }
-    ~WarningCounter() { qInstallMessageHandler(previous_); }
-    int count() const { return count_; }
+    ~CardsLog()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    int warnings() const { return warnings_; }
+    int parsesStarted() const { return started_; }
+    int parsesEnded() const { return parsed_; }
+    int decksMade() const { return made_; }
+
+    // Blocks until `done`, re-checked after each message, or the timeout.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        std::unique_lock lock(mutex_);
+        return logged_.wait_for(lock, std::chrono::seconds(30), done);
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (type == QtWarningMsg && context.category
-            && std::strcmp(context.category, "kolbrix.cards") == 0)
-            ++count_;
-        else if (previous_)
-            previous_(type, context, text);
+        if (!context.category || std::strcmp(context.category, "kolbrix.cards") != 0) {
+            if (previous_)
+                previous_(type, context, text);
+        } else if (type == QtWarningMsg) {
+            ++warnings_;
+        } else if (text.startsWith(QLatin1String("Parsing the card deck"))) {
+            ++started_;
+        } else if (text.startsWith(QLatin1String("Card deck parsed"))) {
+            ++parsed_;
+        } else if (text.startsWith(QLatin1String("Card deck made"))) {
+            ++made_;
+        }
+        {
+            // Taken and let go, so that a waiter cannot miss the change.
+            const std::lock_guard lock(mutex_);
+        }
+        logged_.notify_all();
     }
-    static inline int count_ = 0;
+    static inline std::atomic<int> warnings_ = 0;
+    static inline std::atomic<int> started_ = 0;
+    static inline std::atomic<int> parsed_ = 0;
+    static inline std::atomic<int> made_ = 0;
+    static inline std::mutex mutex_;
+    static inline std::condition_variable logged_;
     static inline QtMessageHandler previous_ = nullptr;
 };
+
+// A window's first frame, painted off screen.
+void paintAWindow()
+{
+    QWidget window;
+    window.resize(kWindow);
+    window.grab();
+}
 
 // ---------------------------------------------------------------------------
 // Every face of the deck, one case per code.
@@ -226,6 +291,19 @@ TEST(CardFaces, CodeIsRankTimesFourPlusSuit)
     }
 }
 
+TEST(CardFaces, TheRestOfTheDeckIsMadeAheadOffThePaintingThread)
+{
+    // This thread's event loop does not run here: the worker alone makes the
+    // other 51 faces, so no paint or spin ever waits for them.
+    CardsLog log;
+    SvgCardLibrary cards;
+    paintAlone(cards, 38);
+    EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 1; }));
+    // At a second size, the whole deck again.
+    paintAlone(cards, 38, QRect(0, 0, 50, 75));
+    EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 2; }));
+}
+
 TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
 {
     // One library for all: a face cached on white must not come back on green.
@@ -304,18 +382,91 @@ TEST(CardLifecycle, NaturalSizeHasTheShapeOfTheDecksCards)
     SvgCardLibrary cards;
     int w = 0, h = 0;
     ASSERT_TRUE(cards.cdtInit(&w, &h));
-    const QRectF card = QSvgRenderer(QStringLiteral(":/cards/french.svgz")).boundsOnElement(QStringLiteral("1_club"));
+    const QRectF card = builtInDeck().boundsOnElement(QStringLiteral("1_club"));
     ASSERT_FALSE(card.isEmpty());
     EXPECT_NEAR(double(w) / h, card.width() / card.height(), 0.01);
 }
 
+TEST(CardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
+{
+    CardsLog log;
+    SvgCardLibrary cards;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.parsesStarted(), 0) << "parsed at start, beside the window's first paint";
+
+    paintAWindow();
+    EXPECT_EQ(log.parsesStarted(), 0) << "parsed within the first paint";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.parsesStarted() > 0; }))
+        << "not parsed after the first paint: the idle reels would wait for it";
+
+    // The parse is not begun twice: the first face waits for this one.
+    paintAlone(cards, 0);
+    EXPECT_EQ(log.parsesStarted(), 1);
+    EXPECT_EQ(log.parsesEnded(), 1);
+}
+
+// Closing the library, each way a parse can have been begun, while the parse
+// runs: the worker must be waited for, and nothing it hands over may be used
+// or left. Run in a child process, so that a crash, a hang (a watchdog ends
+// it) or a sanitizer report there fails this test alone.
+void closeWhileParsing()
+{
+    alarm(60);
+    struct Way {
+        const char* name;
+        std::function<void(SvgCardLibrary&)> begin;
+    };
+    const Way ways[] = {
+        {"cdtInit", [](SvgCardLibrary& cards) { cards.cdtInit(nullptr, nullptr); }},
+        {"cdtInit then cdtTerm", [](SvgCardLibrary& cards) {
+             cards.cdtInit(nullptr, nullptr);
+             cards.cdtTerm();
+         }},
+        {"the first paint", [](SvgCardLibrary&) { paintAWindow(); }},
+    };
+    CardsLog log;
+    bool clean = true;
+    for (const Way& way : ways) {
+        // The deck's parse takes far longer than the steps between its start
+        // and the close; should the close still miss it once, it has a second go.
+        bool closedDuringAParse = false;
+        for (int round = 0; round < 2 && !closedDuringAParse; ++round) {
+            const int started = log.parsesStarted(), ended = log.parsesEnded();
+            {
+                SvgCardLibrary cards;
+                way.begin(cards);
+                if (!QTest::qWaitFor([&] { return log.parsesStarted() > started; })) {
+                    std::fprintf(stderr, "%s: no parse begun\n", way.name);
+                    std::_Exit(1);
+                }
+                closedDuringAParse = log.parsesEnded() == ended;
+            }
+            // Whatever the closed library left queued runs now.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (log.parsesEnded() != ended + 1) {
+                std::fprintf(stderr, "%s: closed without waiting for the parse\n", way.name);
+                clean = false;
+            }
+        }
+        if (!closedDuringAParse) {
+            std::fprintf(stderr, "%s: every parse ended before the close\n", way.name);
+            clean = false;
+        }
+    }
+    if (log.warnings() != 0) {
+        std::fprintf(stderr, "the card library warned %d times\n", log.warnings());
+        clean = false;
+    }
+    std::fprintf(stderr, clean ? "closed cleanly\n" : "not clean\n");
+    std::_Exit(clean ? 0 : 1);
+}
+
 TEST(CardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
 {
-    for (int i = 0; i < 3; ++i) {
-        SvgCardLibrary untouched;
-        SvgCardLibrary terminated;
-        terminated.cdtTerm();
-    }
+    // The child starts afresh rather than forking a process with threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(closeWhileParsing(), ::testing::ExitedWithCode(0), "closed cleanly");
 }
 
 // ---------------------------------------------------------------------------
@@ -389,18 +540,18 @@ bool isDeckGreen(QRgb p) { return qRed(p) == 0 && qGreen(p) == 0xc0 && qBlue(p) 
 
 TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
 {
-    WarningCounter warnings;
+    CardsLog log;
     SvgCardLibrary cards(kDeckWithOnlyTheAceOfClubs);
 
     EXPECT_TRUE(isDeckGreen(paintAlone(cards, 0).pixel(50, 75)));
-    EXPECT_EQ(warnings.count(), 0);
+    EXPECT_EQ(log.warnings(), 0);
 
     const QImage twoOfClubs = paintAlone(cards, 4);
     EXPECT_EQ(countPixels(twoOfClubs, isDeckGreen), 0);
     EXPECT_GT(countPixels(twoOfClubs, isInk), 200);
     EXPECT_EQ(countPixels(twoOfClubs, [](QRgb p) { return qAlpha(p) != 255; }), 0);
     paintAlone(cards, 4, QRect(0, 0, 50, 75));
-    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(log.warnings(), 1);
 
     // The placeholder still tells the cards apart, in the suit's colour.
     const QImage threeOfClubs = paintAlone(cards, 8);
@@ -408,12 +559,12 @@ TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
     EXPECT_NE(threeOfClubs, twoOfClubs);
     EXPECT_EQ(countPixels(threeOfClubs, isStrongRed), 0);
     EXPECT_GT(countPixels(threeOfHearts, isStrongRed), 50);
-    EXPECT_EQ(warnings.count(), 3);
+    EXPECT_EQ(log.warnings(), 3);
 }
 
 TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
 {
-    WarningCounter warnings;
+    CardsLog log;
     SvgCardLibrary cards(QByteArray("this is not a card deck"));
     for (int code = 0; code < 52; ++code) {
         QWidget parent;
@@ -421,7 +572,7 @@ TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
         ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, code, 0, kWhite));
         EXPECT_GT(countPixels(region(surface.image(), kPlace), isInk), 200) << "code " << code;
     }
-    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(log.warnings(), 1);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 # `bash scripts/play.sh` builds the game and, with no display, says so and
 # exits 2; then `cmake --install build-play` installs it, to the default
 # prefix (under DESTDIR here) and to a prefix of one's own, and the installed
-# game finds both its sounds (and whatever else it loads) there.
+# game finds both its sounds there. The par sheet is built into the same
+# folder as the README says, and prints what the README shows.
 # usage: test_readme_start.sh SOURCE_DIR
 set -u
 src=$(realpath "$1")
@@ -65,6 +66,20 @@ if cmake --install "$clone/build-play" --prefix "$scratch/prefix" >"$scratch/ins
   check_installed "cmake --install build-play --prefix" "$scratch/prefix"
 else
   cat "$scratch/install.log"; fail "cmake --install build-play --prefix"
+fi
+
+# The par sheet, by the README's two commands; its output is the README's
+# block under "The rules and the odds", to the character.
+if nice -n 19 cmake --build "$clone/build-play" --target kolbrix-parsheet >"$scratch/parsheet.log" 2>&1; then
+  "$clone/build-play/bin/kolbrix-parsheet" >"$scratch/parsheet.out" 2>&1 \
+    || fail "build-play/bin/kolbrix-parsheet exited $?"
+  awk '/^## The rules and the odds/ {in_section = 1}
+       in_section && /^```/ {if (in_block) exit; in_block = 1; next}
+       in_block' "$clone/README.md" >"$scratch/parsheet.readme"
+  diff -u "$scratch/parsheet.readme" "$scratch/parsheet.out" \
+    || fail "the README's par sheet differs from what kolbrix-parsheet prints"
+else
+  tail -n 30 "$scratch/parsheet.log"; fail "cmake --build build-play --target kolbrix-parsheet"
 fi
 
 [ "$failed" -eq 0 ] && echo "README start path: ok in $((SECONDS - started)) s"
