@@ -17,6 +17,10 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <bitset>
 #include <condition_variable>
 #include <functional>
@@ -150,6 +154,15 @@ QImage renderFace(QSvgRenderer* deck, int card, QSize size, quint32 background)
     return image.copy();
 }
 
+// Memory freed by a thread stays with the allocator's pool for that thread
+// unless it is asked to hand whole free pages back to the system.
+void giveBackFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 // The deck lives on a worker thread, which parses it and then renders every
@@ -240,26 +253,44 @@ struct SvgCardLibrary::Impl {
     // The worker: the deck, then faces as they are wanted, until closing.
     void work(std::optional<QByteArray> svg)
     {
-        QElapsedTimer clock;
-        clock.start();
-        QSvgRenderer deck;
-        loadDeck(deck, std::move(svg));
-        qCDebug(lcCards) << "Card deck parsed in" << clock.elapsed() << "ms";
-        if (!deck.isValid())
+        // The parsed deck is large (its portraits are detailed paths), so it
+        // is kept only while there are faces to make: once the deck is made
+        // at the size asked for, it is let go and its memory handed back,
+        // and read again only if faces at another size are wanted.
+        std::optional<QSvgRenderer> deck;
+        const auto read = [&](const char* what) {
+            QElapsedTimer clock;
+            clock.start();
+            deck.emplace();
+            loadDeck(*deck, svg);
+            qCDebug(lcCards).noquote() << what << clock.elapsed() << "ms";
+        };
+        read("Card deck parsed in");
+        if (!deck->isValid())
             qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
 
         std::unique_lock lock(mutex);
         for (;;) {
             std::optional<FaceKey> job;
-            changed.wait(lock, [&] { return closing || (job = nextJob()); });
+            const auto ready = [&] { return closing || (job = nextJob()); };
+            if (deck && deck->isValid() && !ready()) {
+                lock.unlock();
+                deck.reset();
+                giveBackFreeMemory();
+                lock.lock();
+            }
+            changed.wait(lock, ready);
             if (closing)
                 return;
             const quint64 asked = generation;
             lock.unlock();
 
-            const bool lacking = deck.isValid() && !deck.elementExists(elementId(job->card));
-            QImage image = renderFace(deck.isValid() && !lacking ? &deck : nullptr, job->card,
-                                      job->size, job->background);
+            if (!deck)
+                read("Card deck read again in");
+            const bool valid = deck->isValid();
+            const bool lacking = valid && !deck->elementExists(elementId(job->card));
+            QImage image = renderFace(valid && !lacking ? &*deck : nullptr, job->card, job->size,
+                                      job->background);
             image.setDevicePixelRatio(job->devicePixelRatio);
 
             lock.lock();

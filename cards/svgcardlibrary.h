@@ -10,8 +10,9 @@ class QByteArray;
 // deck is parsed on a worker thread just after the program's first frame is
 // shown (or from the first call that needs it, if sooner), not at start-up.
 // The same thread renders each face once per size in device pixels, the rest
-// of the deck ahead of need once one face is asked for at a size; the
-// painting thread only blits.
+// of the deck ahead of need once one face is asked for at a size, then lets
+// the parsed deck go until another size is wanted; the painting thread only
+// blits.
 class SvgCardLibrary final : public CardLibrary {
 public:
     SvgCardLibrary();

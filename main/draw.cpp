@@ -60,6 +60,7 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
         PaintCard(reel, card::code(rank, machine::reelSuit(reel)));
         names << cardName(rank, machine::reelSuit(reel));
     }
+    Canvas().showPainted();
     // Screen readers are told the cards as they show.
     Canvas().setSpokenText(names.join(QStringLiteral(", ")));
     // A draw that waited switched its timer off when it came due; by now the
@@ -75,6 +76,8 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     Gain = d.Gain;
 
     if (!Gain.isEmpty()) {
+        // The player sees the cards that won before hearing or reading of it.
+        Canvas().waitUntilShown();
         platform_.playSound(QLatin1String(sounds::kWin));
         if (!closing_)
             platform_.showMessage(this, payout::winMessage(Gain));

@@ -7,6 +7,7 @@
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
 #include "platform/strtoint.h"
+#include "platform/surface.h"
 #include "resources/art/palette.h"
 
 void TFormAppli::PaintCard(int reel, card::Code card)
@@ -23,6 +24,7 @@ void TFormAppli::PaintFrame(int frame)
 {
     for (int reel = 1; reel <= machine::kReels; ++reel)
         PaintCard(reel, machine::frameCard(frame, reel));
+    Canvas().showPainted();
 }
 
 void TFormAppli::Tempo0Timer()

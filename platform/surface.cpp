@@ -2,6 +2,7 @@
 
 #include "platform/accessible.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -80,10 +81,25 @@ QImage& Surface::image()
 
 void Surface::painted(const QRect& logicalRect)
 {
-    // On screen at once, as a card painted onto a window is: a queued repaint
+    pending_ += logicalRect;
+    update(logicalRect);
+}
+
+void Surface::showPainted()
+{
+    // Painted onto a window, cards are on screen at once: a queued repaint
     // would come only with the next pass of the event loop, and a draw's
-    // result after the win message it opens.
-    repaint(logicalRect);
+    // result after the win message it opens. One repaint for the lot, as
+    // each one waits for the window system to take the one before.
+    if (pending_.isEmpty())
+        return;
+    const QRegion shown = std::exchange(pending_, QRegion());
+    repaint(shown);
+}
+
+void Surface::waitUntilShown()
+{
+    QGuiApplication::sync();
 }
 
 void Surface::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 // The window's own drawing surface: what is painted "straight onto the
@@ -15,9 +16,16 @@ public:
     // The backing image, in device pixels for the screen the window is on;
     // its devicePixelRatio maps logical coordinates onto it.
     QImage& image();
-    // Tell the surface that a logical rectangle of its image was painted;
-    // it is shown at once.
+    // Tell the surface that a logical rectangle of its image was painted.
+    // It is shown by showPainted(), or with the next pass of the event loop
+    // at the latest.
     void painted(const QRect& logicalRect);
+    // Puts on the screen at once all that was painted since the last call:
+    // the four cards of a frame go out together, as one picture.
+    void showPainted();
+    // Returns once the window system has everything sent so far, so that
+    // what follows (a sound, a message) comes after the picture.
+    void waitUntilShown();
 
     // What the painting shows, in words, for screen readers: the layer reads
     // as this text, and a new one is announced.
@@ -30,5 +38,6 @@ protected:
 private:
     QImage image_;
     QString spokenText_;
+    QRegion pending_;
     void fitToScreen();
 };
