@@ -273,10 +273,13 @@ struct SvgCardLibrary::Impl {
         for (;;) {
             std::optional<FaceKey> job;
             const auto ready = [&] { return closing || (job = nextJob()); };
-            if (deck && deck->isValid() && !ready()) {
+            // Let go only once faces were asked for and all are made, not
+            // between the parse and the first face.
+            if (deck && deck->isValid() && warming && !ready()) {
                 lock.unlock();
                 deck.reset();
                 giveBackFreeMemory();
+                qCDebug(lcCards) << "Card deck let go until another size is wanted";
                 lock.lock();
             }
             changed.wait(lock, ready);

@@ -147,7 +147,7 @@ class CardsLog {
 public:
     CardsLog()
     {
-        warnings_ = started_ = parsed_ = made_ = 0;
+        warnings_ = started_ = parsed_ = made_ = letGo_ = readAgain_ = 0;
         QLoggingCategory::setFilterRules(QStringLiteral("kolbrix.cards.debug=true"));
         previous_ = qInstallMessageHandler(&CardsLog::handle);
     }
@@ -160,6 +160,8 @@ public:
     int parsesStarted() const { return started_; }
     int parsesEnded() const { return parsed_; }
     int decksMade() const { return made_; }
+    int decksLetGo() const { return letGo_; }
+    int decksReadAgain() const { return readAgain_; }
 
     // Blocks until `done`, re-checked after each message, or the timeout.
     static bool waitUntil(const std::function<bool()>& done)
@@ -182,6 +184,10 @@ private:
             ++parsed_;
         } else if (text.startsWith(QLatin1String("Card deck made"))) {
             ++made_;
+        } else if (text.startsWith(QLatin1String("Card deck let go"))) {
+            ++letGo_;
+        } else if (text.startsWith(QLatin1String("Card deck read again"))) {
+            ++readAgain_;
         }
         {
             // Taken and let go, so that a waiter cannot miss the change.
@@ -193,6 +199,8 @@ private:
     static inline std::atomic<int> started_ = 0;
     static inline std::atomic<int> parsed_ = 0;
     static inline std::atomic<int> made_ = 0;
+    static inline std::atomic<int> letGo_ = 0;
+    static inline std::atomic<int> readAgain_ = 0;
     static inline std::mutex mutex_;
     static inline std::condition_variable logged_;
     static inline QtMessageHandler previous_ = nullptr;
@@ -302,6 +310,31 @@ TEST(CardFaces, TheRestOfTheDeckIsMadeAheadOffThePaintingThread)
     // At a second size, the whole deck again.
     paintAlone(cards, 38, QRect(0, 0, 50, 75));
     EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 2; }));
+}
+
+TEST(CardFaces, TheParsedDeckIsKeptOnlyWhileFacesAreToBeMade)
+{
+    CardsLog log;
+    SvgCardLibrary cards;
+    cards.cdtInit(nullptr, nullptr);
+    ASSERT_TRUE(CardsLog::waitUntil([&] { return log.parsesEnded() == 1; }));
+    // Parsed ahead for the first face, the deck is not let go before it.
+    paintAlone(cards, 38);
+    ASSERT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 1 && log.decksLetGo() == 1; }));
+    EXPECT_EQ(log.decksReadAgain(), 0);
+
+    // Made at its size, the deck is let go: another size reads it again,
+    // and gets the deck's own faces, not placeholders.
+    const QRect small(0, 0, 50, 75);
+    EXPECT_LE(maxChannelDifference(paintAlone(cards, 38, small),
+                                   referenceFace(QStringLiteral("10_heart"), small.size())),
+              2);
+    EXPECT_EQ(log.decksReadAgain(), 1);
+    ASSERT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 2 && log.decksLetGo() == 2; }));
+    // The faces made before stay: the first size needs no reading.
+    paintAlone(cards, 12);
+    EXPECT_EQ(log.decksReadAgain(), 1);
+    EXPECT_EQ(log.warnings(), 0);
 }
 
 TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
