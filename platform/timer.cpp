@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
 using Clock = QtTimerEngine::Clock;
+// How early a beat may come; anything more is not the engine's rounding.
+constexpr auto kMostEarly = std::chrono::milliseconds(1);
 } // namespace
 
 // The Qt timer behind one TTimer. It is armed one tick at a time, for the
@@ -24,9 +27,12 @@ public:
     Clock::time_point due;
     std::chrono::milliseconds interval {0};
 
+    // Qt counts whole milliseconds and its event loop wakes up to one late:
+    // armed for the whole milliseconds left, a beat comes at most a
+    // millisecond early, and fire() waits out the rest.
     void arm(Clock::time_point now)
     {
-        const auto left = std::chrono::round<std::chrono::milliseconds>(due - now);
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(due - now);
         start(std::max(left, std::chrono::milliseconds(0)));
     }
 };
@@ -77,6 +83,9 @@ std::optional<Clock::time_point> QtTimerEngine::dueTime(const TTimer& timer) con
 void QtTimerEngine::fire(Beat& beat, TTimer& timer)
 {
     const Clock::time_point due = beat.due;
+    // A frame goes out when it is due, not up to a millisecond before.
+    if (const auto early = due - now_(); early > Clock::duration::zero() && early <= kMostEarly)
+        std::this_thread::sleep_for(early);
     // Skip beats missed while the loop was held up, as QTimer does.
     const Clock::time_point now = now_();
     do

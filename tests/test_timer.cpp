@@ -279,3 +279,32 @@ TEST_F(QtEngine, InsideAMessagesLoopClicksCountFromNowAndTicksFromTheirDueTime)
 }
 
 } // namespace
+
+// On the real clock: Qt counts whole milliseconds, so a beat may come a
+// little before its tick is due; the tick itself must never be early (a
+// frame shown before its time is as wrong as a late one).
+TEST(QtEngineOnTheRealClock, TicksAreNeverEarly)
+{
+    using Clock = QtTimerEngine::Clock;
+    QtTimerEngine engine;
+    QObject owner;
+    auto* t = new TTimer(&owner, engine);
+    constexpr int kIntervalMs = 7; // a whole number of ms that rounding would shift
+    std::vector<Clock::duration> lateness;
+    t->onTimer = [&] {
+        const std::optional<Clock::time_point> next = engine.dueTime(*t);
+        ASSERT_TRUE(next);
+        lateness.push_back(Clock::now() - (*next - std::chrono::milliseconds(kIntervalMs)));
+        if (lateness.size() == 20)
+            t->setEnabled(false);
+    };
+    t->setInterval(kIntervalMs);
+    t->setEnabled(true);
+    for (int pass = 0; pass < 100000 && t->enabled(); ++pass)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(lateness.size(), 20u);
+    for (std::size_t i = 0; i < lateness.size(); ++i)
+        EXPECT_GE(lateness[i].count(), 0) << "tick " << i << " came "
+                                          << std::chrono::duration<double, std::micro>(-lateness[i]).count()
+                                          << " us early";
+}
