@@ -236,13 +236,13 @@ void playFloor(pa_mainloop_api*, pa_time_event* e, const struct timeval*, void* 
     const int64_t at = nowNs();
     ++r->played;
     r->event("trigger %lld %d\n", (long long)at, r->played);
-    pa_sample_spec spec {PA_SAMPLE_S16LE, uint32_t(r->floorWave.rate), uint8_t(r->floorWave.channels)};
-    pa_stream* s = pa_stream_new(r->floorCtx, "floor", &spec, nullptr);
+    pa_sample_spec format {PA_SAMPLE_S16LE, uint32_t(r->floorWave.rate), uint8_t(r->floorWave.channels)};
+    pa_stream* s = pa_stream_new(r->floorCtx, "floor", &format, nullptr);
     auto* f = new FloorPlay {r};
     pa_stream_set_write_callback(s, onFloorWrite, f);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &format));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -293,8 +293,8 @@ void onServerInfo(pa_context* c, const pa_server_info* info, void* ud)
 {
     auto* r = static_cast<Recorder*>(ud);
     const std::string monitor = std::string(info->default_sink_name) + ".monitor";
-    pa_sample_spec spec {PA_SAMPLE_S16LE, kRate, 1};
-    r->rec = pa_stream_new(c, "monitor", &spec, nullptr);
+    pa_sample_spec format {PA_SAMPLE_S16LE, kRate, 1};
+    r->rec = pa_stream_new(c, "monitor", &format, nullptr);
     pa_stream_set_read_callback(r->rec, onRead, r);
     pa_stream_set_overflow_callback(r->rec, onOverflow, r);
     pa_stream_set_state_callback(r->rec, onRecordState, r);
@@ -303,7 +303,7 @@ void onServerInfo(pa_context* c, const pa_server_info* info, void* ud)
     attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
     // Small deliveries place each sample closely in time; the sink then
     // mixes in blocks as small.
-    attr.fragsize = uint32_t(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &spec));
+    attr.fragsize = uint32_t(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &format));
     if (pa_stream_connect_record(r->rec, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         std::fprintf(stderr, "sound_onset: cannot record %s\n", monitor.c_str());
         r->quit(1);

@@ -286,15 +286,15 @@ void PulseOutput::send(Sound& s)
         s.state = Sound::Bad;
         return;
     }
-    const pa_sample_spec spec {PA_SAMPLE_S16NE, std::uint32_t(wave->rate),
+    const pa_sample_spec format {PA_SAMPLE_S16NE, std::uint32_t(wave->rate),
                                std::uint8_t(wave->channels)};
-    if (!pa_sample_spec_valid(&spec)) {
+    if (!pa_sample_spec_valid(&format)) {
         s.state = Sound::Bad;
         return;
     }
     pa_proplist* props = gameProperties();
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, s.mediaName.c_str());
-    s.upload = pa_stream_new_with_proplist(context_, s.cacheName.c_str(), &spec, nullptr, props);
+    s.upload = pa_stream_new_with_proplist(context_, s.cacheName.c_str(), &format, nullptr, props);
     pa_proplist_free(props);
     if (!s.upload)
         return;

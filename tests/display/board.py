@@ -288,3 +288,81 @@ class CardFaces:
             shown = self.identify(reel_of(strip, n))
             assert shown == code, "%s, reel %d shows %s, not %s" % (
                 when, n + 1, card_name(shown), card_name(code))
+
+
+# Playing on with a random draw (test_play, test_keyboard): the lever is
+# pulled in bursts, pulls SPACING s apart (the game ignores a pull within
+# 150 ms of the last), all let go within BURST_WINDOW s of the first, so
+# before the first of their draws is due (1.8 s after its pull) and no pull
+# ever races a win message; then the burst's draws are waited for and their
+# messages answered. While the credit has not once run out, a game whose
+# credit climbed past FRESH_GAME_ABOVE is ended and a new one started.
+# Bounds far out in the tail: no win in MAX_DRAWS draws is one run in
+# 170 000; a game climbs past 12 before running out about once in 5,
+# MAX_GAMES in a row never.
+SPACING = 0.22
+BURST_WINDOW = 1.55
+FRESH_GAME_ABOVE = 12
+MAX_DRAWS = 200
+MAX_GAMES = 12
+
+
+class Tally:
+    """What a played session has seen so far."""
+
+    def __init__(self):
+        self.wins = []
+        self.refills = 0
+        self.draws = 0
+        self.games = 0
+
+    def done(self):
+        return self.wins and self.refills
+
+    def summary(self):
+        return "%d draws in %d games, wins %s, %d refills" % (
+            self.draws, self.games, self.wins, self.refills)
+
+
+class Table:
+    """One game being played, with the credit the test last saw. A subclass
+    says how a win message is answered (answer_win)."""
+
+    def __init__(self, desk, read, tally, game):
+        self.desk, self.read, self.tally, self.game = desk, read, tally, game
+        self.credit = None
+        tally.games += 1
+
+    def shown_credit(self):
+        return self.read.credit(self.game.credit_box())
+
+    def expect_credit(self, value, what, timeout=1.0):
+        try:
+            wait_for("the credit", lambda: self.shown_credit() == value, timeout)
+        except Timeout:
+            raise AssertionError("credit %r after %s, not %d" % (self.shown_credit(), what, value))
+        self.credit = value
+
+    def burst(self, pull, go_on=lambda: True):
+        """Calls `pull` (which pulls once and returns its release time) while
+        `go_on` and the burst's time allow; returns the last release."""
+        first = last = None
+        while go_on():
+            if first is not None:
+                due = last + SPACING
+                if due - first > BURST_WINDOW:
+                    break
+                while time.monotonic() < due:
+                    time.sleep(0.005)
+            last = pull()
+            first = first or last
+            self.tally.draws += 1
+        return last
+
+    def settle(self, last):
+        """Waits for the draws of the burst, answering every win message."""
+        while True:
+            _, message = self.game.follow_spin(last)
+            if not message:
+                return
+            self.answer_win()

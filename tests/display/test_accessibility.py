@@ -224,7 +224,7 @@ class Table:
     def burst(self):
         """Pulls until the burst's time is up or the credit is out; returns
         how many draws are coming."""
-        first = None
+        first = last = None
         pulls = 0
         while self.ledger > 0:
             now = time.monotonic()

@@ -14,56 +14,29 @@ and a new one started."""
 import time
 
 import board
-from board import Kolbrix, Reader
-from xkit import Run, Timeout, wait_for
+from board import FRESH_GAME_ABOVE, MAX_DRAWS, MAX_GAMES, Kolbrix, Reader, Tally
+from xkit import Run, wait_for
 
 run = Run("keyboard")
 
-SPACING = 0.22
-BURST_WINDOW = 1.55
-FRESH_GAME_ABOVE = 12
-MAX_DRAWS = 200
-MAX_GAMES = 12
 CLOSING_KEYS = ("Return", "space", "Escape")
 
 
-class Tally:
-    def __init__(self):
-        self.wins = []
-        self.refills = 0
-        self.draws = 0
-        self.games = 0
+class Table(board.Table):
+    """One game, played with the keyboard."""
 
-    def done(self):
-        return self.wins and self.refills
-
-
-class Table:
     def __init__(self, desk, read, tally):
-        self.desk, self.read, self.tally = desk, read, tally
-        self.game = run.start(desk, Kolbrix)
-        tally.games += 1
+        super().__init__(desk, read, tally, run.start(desk, Kolbrix))
         self.game.wait_window()
         desk.xdotool("windowactivate", "--sync", self.game.wid, check=False)
         desk.move_pointer(*board.OUTSIDE)
         self.key("Return")
         wait_for("the information panel to go", lambda: not self.game.panel_shown())
-        self.credit = None
         self.expect_credit(10, "Return on Ok")
         print("  game %d: Return on Ok -> credit 10" % tally.games)
 
     def key(self, *names):
         self.desk.xdotool("key", "--delay", 30, *names)
-
-    def shown_credit(self):
-        return self.read.credit(self.game.credit_box())
-
-    def expect_credit(self, value, what, timeout=1.0):
-        try:
-            wait_for("the credit", lambda: self.shown_credit() == value, timeout)
-        except Timeout:
-            raise AssertionError("credit %r after %s, not %d" % (self.shown_credit(), what, value))
-        self.credit = value
 
     def held_pull(self):
         """Space held down through the server's auto-repeat: the lever stays
@@ -83,29 +56,12 @@ class Table:
         print("  Space held 1.2 s and let go -> one pull, credit %d" % self.credit)
         return released
 
-    def burst(self):
-        first = last = None
-        while self.credit > 0:
-            if first is not None:
-                due = last + SPACING
-                if due - first > BURST_WINDOW:
-                    break
-                while time.monotonic() < due:
-                    time.sleep(0.005)
-            self.desk.xdotool("keydown", "space", "keyup", "space")
-            last = time.monotonic()
-            first = first or last
-            self.tally.draws += 1
-            self.expect_credit(self.credit - 1, "Space on the lever")
-            print("  Space -> credit %d" % self.credit)
-        return last
-
-    def settle(self, last):
-        while True:
-            _, message = self.game.follow_spin(last)
-            if not message:
-                return
-            self.answer_win()
+    def pull(self):
+        self.desk.xdotool("keydown", "space", "keyup", "space")
+        released = time.monotonic()
+        self.expect_credit(self.credit - 1, "Space on the lever")
+        print("  Space -> credit %d" % self.credit)
+        return released
 
     def answer_win(self):
         game, desk = self.game, self.desk
@@ -160,12 +116,11 @@ def whole_game(desk):
             assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
             if not tally.refills and table.credit > FRESH_GAME_ABOVE:
                 break
-            table.settle(table.burst())
+            table.settle(table.burst(table.pull, lambda: table.credit > 0))
             if table.credit == 0:
                 table.refill()
         table.quit()
-    print("  %d draws in %d games, wins %s, %d refills" % (tally.draws, tally.games, tally.wins,
-                                                         tally.refills))
+    print("  " + tally.summary())
 
 
 run.case("a whole game with the keyboard alone", whole_game)

@@ -14,79 +14,26 @@ for the burst's draws and answers their messages. While REJOUER has not been
 seen yet, a game whose credit climbed past 12 is ended and a new one started.
 """
 
-import time
-
 import board
-from board import Kolbrix, Reader, button_in
-from xkit import Run, Timeout, wait_for
+from board import FRESH_GAME_ABOVE, MAX_DRAWS, MAX_GAMES, Kolbrix, Reader, Tally, button_in
+from xkit import Run, wait_for
 
 suite = Run("play")
 
-SPACING = 0.22
-BURST_WINDOW = 1.55
-FRESH_GAME_ABOVE = 12
-# Bounds far out in the tail: no win in 200 draws is one run in 170 000; a
-# game climbs past 12 before REJOUER about once in 5, twelve in a row never.
-MAX_DRAWS = 200
-MAX_GAMES = 12
-
-
-class Tally:
-    def __init__(self):
-        self.wins = []
-        self.refills = 0
-        self.draws = 0
-        self.games = 0
-
-    def done(self):
-        return self.wins and self.refills
-
-
-class Table:
-    """One game, played."""
+class Table(board.Table):
+    """One game, played with the mouse."""
 
     def __init__(self, desk, read, tally):
-        self.desk, self.read, self.tally = desk, read, tally
-        self.game = suite.start(desk, Kolbrix)
-        tally.games += 1
+        super().__init__(desk, read, tally, suite.start(desk, Kolbrix))
         self.game.wait_window()
         self.game.press_ok()
-        self.credit = None
         self.expect_credit(10, "Ok")
 
-    def shown_credit(self):
-        return self.read.credit(self.game.credit_box())
-
-    def expect_credit(self, value, what, timeout=1.0):
-        try:
-            wait_for("the credit", lambda: self.shown_credit() == value, timeout)
-        except Timeout:
-            raise AssertionError("credit %r after %s, not %d" % (self.shown_credit(), what, value))
-        self.credit = value
-
-    def burst(self):
-        """Pulls until the burst's time is up; returns the last release."""
-        first = last = None
-        while True:
-            if first is not None:
-                due = last + SPACING
-                if due - first > BURST_WINDOW:
-                    return last
-                while time.monotonic() < due:
-                    time.sleep(0.005)
-            last = self.game.pull()
-            first = first or last
-            self.tally.draws += 1
-            self.expect_credit(self.credit - 1, "a pull")
-            self.replay_if_out()
-
-    def settle(self, last):
-        """Waits for the draws of the burst, answering every win message."""
-        while True:
-            _, message = self.game.follow_spin(last)
-            if not message:
-                return
-            self.answer_win()
+    def pull(self):
+        released = self.game.pull()
+        self.expect_credit(self.credit - 1, "a pull")
+        self.replay_if_out()
+        return released
 
     def answer_win(self):
         game, desk = self.game, self.desk
@@ -152,11 +99,10 @@ def win_and_replay(desk):
             assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
             if not tally.refills and table.credit > FRESH_GAME_ABOVE:
                 break
-            table.settle(table.burst())
+            table.settle(table.burst(table.pull))
             assert not table.game.rejouer_shown(), "REJOUER shown at credit %d" % table.credit
         table.game.close()
-    print("  %d draws in %d games, wins %s, %d refills" % (tally.draws, tally.games, tally.wins,
-                                                         tally.refills))
+    print("  " + tally.summary())
 
 
 suite.case("play: win message closed by a click, REJOUER at credit 0", win_and_replay)
