@@ -104,6 +104,7 @@ void Surface::waitUntilShown()
 
 void Surface::paintEvent(QPaintEvent* event)
 {
+    pending_ -= event->region();
     // Until the first card, the layer is all transparent: nothing to draw.
     if (image_.isNull())
         return;

@@ -26,6 +26,8 @@ public:
     // Returns once the window system has everything sent so far, so that
     // what follows (a sound, a message) comes after the picture.
     void waitUntilShown();
+    // Whether anything painted is still waiting to be shown.
+    bool hasUnshown() const { return !pending_.isEmpty(); }
 
     // What the painting shows, in words, for screen readers: the layer reads
     // as this text, and a new one is announced.

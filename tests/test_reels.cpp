@@ -1,6 +1,8 @@
 // The idle display and the twelve frames of a spin, on the manual clock.
 #include "windowfixture.h"
 
+#include "platform/surface.h"
+
 namespace {
 
 using Reels = WindowTest;
@@ -72,6 +74,24 @@ TEST_F(Reels, ASpinPaintsTwelveFramesThenTheDraw)
     EXPECT_EQ(std::vector<int>(last.begin(), last.begin() + 4), frame(12));
     for (int n = 0; n <= 12; ++n)
         EXPECT_FALSE(form->tempo(n)->enabled()) << n;
+}
+
+// Cards painted onto the window are on screen at once: each frame as its
+// step comes, and the result before the win message opens over it.
+TEST_F(Reels, EachFrameAndTheResultAreShownAtOnce)
+{
+    start();
+    seedDraws(seedPaying("10"));
+    bool resultShownUnderTheMessage = false;
+    platform.whileMessageOpen = [&](const QString&) {
+        resultShownUnderTheMessage = !form->Canvas().hasUnshown();
+    };
+    pull();
+    for (int n = 1; n <= 12; ++n) {
+        platform.clock.advance(150);
+        EXPECT_FALSE(form->Canvas().hasUnshown()) << "frame " << n;
+    }
+    EXPECT_TRUE(resultShownUnderTheMessage);
 }
 
 TEST_F(Reels, ALaterPullRunsASecondChainWithItsOwnDraw)
