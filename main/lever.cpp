@@ -62,6 +62,8 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
     }
     leverButton_ = Qt::NoButton;
     releaseMouse();
+    // The spin is timed from the release as the player made it.
+    const InputMoment released(event->timestamp());
     ImgLev0MouseUp();
 }
 

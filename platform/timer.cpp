@@ -12,7 +12,30 @@ namespace {
 using Clock = QtTimerEngine::Clock;
 // How early a beat may come; anything more is not the engine's rounding.
 constexpr auto kMostEarly = std::chrono::milliseconds(1);
+// How long ago an input's stamp may say it was made. X servers and Wayland
+// compositors on Linux stamp input with the machine's monotonic clock, ours,
+// in whole milliseconds that wrap at 2^32; a stamp that does not read as a
+// moment just past is from another clock (a display on another machine, a
+// made-up event) and is not used.
+constexpr quint32 kInputAgeMs = 50;
+
+thread_local std::vector<InputMoment::Stamp> inputs;
 } // namespace
+
+InputMoment::InputMoment(quint64 stampMs)
+{
+    inputs.push_back({stampMs, QThread::currentThread()->loopLevel()});
+}
+
+InputMoment::~InputMoment()
+{
+    inputs.pop_back();
+}
+
+const InputMoment::Stamp* InputMoment::current()
+{
+    return inputs.empty() ? nullptr : &inputs.back();
+}
 
 // The Qt timer behind one TTimer. It is armed one tick at a time, for the
 // tick due at `due`.
@@ -54,16 +77,34 @@ void QtTimerEngine::start(TTimer& timer, int intervalMs)
         beat = new Beat(timer);
         QObject::connect(beat, &QTimer::timeout, &timer, [this, beat, &timer] { fire(*beat, timer); });
     }
-    // A count started by a tick's own handler starts when that tick was
-    // due: the reel timers hand over from one to the next, and the event
-    // loop's lateness would otherwise add up frame after frame. Anything
-    // else, a click in a modal message's loop included, counts from now.
-    const bool byTick = !delivering_.empty()
-        && delivering_.back().loopLevel == QThread::currentThread()->loopLevel();
-    const Clock::time_point from = byTick ? delivering_.back().due : now_();
     beat->interval = std::chrono::milliseconds(intervalMs);
-    beat->due = from + beat->interval;
+    beat->due = countFrom() + beat->interval;
     beat->arm(now_());
+}
+
+// A count started by a tick's own handler starts when that tick was due: the
+// reel timers hand over from one to the next, and the event loop's lateness
+// would otherwise add up frame after frame. One started by an input's handler
+// starts when the input was made, for the same reason. Anything else, and
+// anything started in a modal message's loop inside those, counts from now.
+QtTimerEngine::Clock::time_point QtTimerEngine::countFrom() const
+{
+    const int level = QThread::currentThread()->loopLevel();
+    if (!delivering_.empty() && delivering_.back().loopLevel == level)
+        return delivering_.back().due;
+    const Clock::time_point now = now_();
+    const InputMoment::Stamp* input = InputMoment::current();
+    if (!input || input->loopLevel != level)
+        return now;
+    using std::chrono::milliseconds;
+    const auto nowMs = std::chrono::floor<milliseconds>(now.time_since_epoch());
+    const quint32 age = quint32(nowMs.count()) - quint32(input->ms);
+    if (age > kInputAgeMs)
+        return now;
+    // The stamp names the millisecond the input came in: take its middle.
+    const Clock::time_point made
+        = Clock::time_point(nowMs - milliseconds(age)) + std::chrono::microseconds(500);
+    return std::min(made, now);
 }
 
 void QtTimerEngine::stop(TTimer& timer)

@@ -52,11 +52,33 @@ private:
     int interval_ = DefaultInterval;
 };
 
+// The handlers of a player's input run inside one of these, given the stamp
+// the window system put on the input: the moment it came in, in milliseconds
+// of the window system's clock. A busy machine may come to an input some
+// milliseconds after it was made; counts started by its handlers begin when
+// it was made, so that the reels are timed from the lever's release as the
+// player felt it.
+class InputMoment {
+public:
+    explicit InputMoment(quint64 stampMs);
+    ~InputMoment();
+    InputMoment(const InputMoment&) = delete;
+    InputMoment& operator=(const InputMoment&) = delete;
+
+    struct Stamp {
+        quint64 ms;
+        int loopLevel; // of the event loop that delivered the input
+    };
+    // The innermost input being handled, if any.
+    static const Stamp* current();
+};
+
 // The engine of the running program, Qt's precise timers. Each tick is due a
 // whole number of intervals after its count started, so a late tick does not
 // push the later ones back; a count started by a tick's own handler starts
-// when that tick was due. Its clock can be replaced, so that a test can see
-// when each tick is due without waiting for one.
+// when that tick was due, and one started by an input's handler when the
+// input was made. Its clock can be replaced, so that a test can see when each
+// tick is due without waiting for one.
 class QtTimerEngine final : public TimerEngine {
 public:
     using Clock = std::chrono::steady_clock;
@@ -80,5 +102,6 @@ private:
     std::vector<Delivery> delivering_;
 
     static Beat* beatOf(const TTimer& timer);
+    Clock::time_point countFrom() const;
     void fire(Beat& beat, TTimer& timer);
 };

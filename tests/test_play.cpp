@@ -1,7 +1,9 @@
 // Game start, the lever, the pull, replay and closing.
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -92,6 +94,34 @@ TEST_F(Play, TheLeverHoldsUntilTheReleaseWhereverThePointerIs)
     QTest::mousePress(form->ImgLev0, Qt::RightButton, {}, QPoint(45, 300));
     QTest::mouseRelease(form->ImgLev0, Qt::RightButton, {}, QPoint(45, 300));
     EXPECT_EQ(credit(), "8");
+}
+
+// The spin is timed from the release as the window system stamped it, not
+// from the moment the window came to it on a busy machine.
+TEST(PlayOnTheRunningEngine, TheSpinCountsFromTheStampedRelease)
+{
+    using Clock = QtTimerEngine::Clock;
+    using std::chrono::milliseconds;
+    Clock::time_point now = Clock::time_point {} + std::chrono::hours(2);
+    QtTimerEngine engine {[&now] { return now; }};
+    FakePlatform::Options options;
+    options.timers = &engine;
+    FakePlatform platform(options);
+    TFormAppli form(platform);
+    form.show();
+    form.BtnOk->click();
+    QTest::mousePress(form.ImgLev0, Qt::LeftButton, {}, QPoint(45, 300));
+    const Clock::time_point made = now;
+    now += milliseconds(6);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(765, 300), QPointF(765, 300),
+                        Qt::LeftButton, Qt::NoButton, {});
+    release.setTimestamp(quint64(std::chrono::duration_cast<milliseconds>(made.time_since_epoch()).count()));
+    QApplication::sendEvent(&form, &release);
+    EXPECT_EQ(form.LblCred->text(), "9");
+    const std::optional<Clock::time_point> due = engine.dueTime(*form.Tempo1);
+    ASSERT_TRUE(due);
+    // In microseconds after the release: the middle of its millisecond, and 150 ms.
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(*due - made).count(), 150'500);
 }
 
 TEST_F(Play, ALeverHeldWhenAWinMessageOpensPullsOnceItCloses)

@@ -278,6 +278,79 @@ TEST_F(QtEngine, InsideAMessagesLoopClicksCountFromNowAndTicksFromTheirDueTime)
     EXPECT_EQ(due(*after), 0 + 150) << "back in the draw's tick, 320 ms late";
 }
 
+// A count started while an input is handled starts when the input was made,
+// as its stamp says: whole milliseconds of the machine's monotonic clock,
+// wrapping at 2^32. A stamp that does not read as a moment of the last 50 ms
+// is from another clock and the count starts now.
+TEST_F(QtEngine, ACountStartedByAnInputCountsFromTheMomentItsStampNames)
+{
+    using us = std::chrono::microseconds;
+    constexpr qint64 kWrap = qint64(1) << 32;
+    struct Row {
+        const char* what;
+        qint64 nowUs;   // the clock when the handler runs
+        qint64 stampMs; // the stamp on the input
+        qint64 dueUs;   // when a 150 ms count started there is due
+    };
+    const qint64 atUs = 3'600'040'300; // 1 h, 40.3 ms
+    const Row rows[] = {
+        {"made 7 ms ago: the middle of its millisecond", atUs, 3'600'033, 3'600'033'500 + 150'000},
+        {"made 50 ms ago", atUs, 3'599'990, 3'599'990'500 + 150'000},
+        {"made 51 ms ago: another clock", atUs, 3'599'989, atUs + 150'000},
+        {"made this millisecond: never after now", atUs, 3'600'040, atUs + 150'000},
+        {"made 1 ms from now: another clock", atUs, 3'600'041, atUs + 150'000},
+        {"no stamp", atUs, 0, atUs + 150'000},
+        {"the stamp wrapped, the clock has not", kWrap * 1000 + 2'300, kWrap - 5,
+         (kWrap - 5) * 1000 + 500 + 150'000},
+        {"the clock is past 2^32 ms, the stamp is not", 7 * kWrap * 1000 + 9'300, 2,
+         7 * kWrap * 1000 + 2'500 + 150'000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        now = Clock::time_point(us(r.nowUs));
+        TTimer* t = make(1000);
+        {
+            const InputMoment released(quint64(r.stampMs));
+            t->setEnabled(true);
+            t->setInterval(150); // the count restarts, from the input again
+        }
+        const std::optional<Clock::time_point> at = engine.dueTime(*t);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(std::chrono::duration_cast<us>(at->time_since_epoch()).count(), r.dueUs);
+        delete t;
+    }
+    // Once the input is handled, counts start from now again.
+    now = Clock::time_point(us(atUs));
+    TTimer* later = make(150);
+    later->setEnabled(true);
+    EXPECT_EQ(std::chrono::duration_cast<us>(engine.dueTime(*later)->time_since_epoch()).count(),
+              atUs + 150'000);
+}
+
+// A modal message opened by an input's handler runs its own loop: counts
+// started there are not the input's, and start from now.
+TEST_F(QtEngine, InsideAMessagesLoopAnInputsCountsStartFromNow)
+{
+    now = t0 + ms(40);
+    const quint64 stamp = quint64(std::chrono::duration_cast<ms>(now.time_since_epoch()).count()) - 7;
+    TTimer* inMessage = make(150);
+    TTimer* afterMessage = make(150);
+    {
+        const InputMoment released(stamp);
+        QEventLoop message;
+        QTimer::singleShot(0, &message, [&] {
+            inMessage->setEnabled(true);
+            message.quit();
+        });
+        message.exec();
+        afterMessage->setEnabled(true);
+    }
+    using us = std::chrono::microseconds;
+    EXPECT_EQ(due(*inMessage), 40 + 150);
+    EXPECT_EQ(std::chrono::duration_cast<us>(*engine.dueTime(*afterMessage) - t0).count(),
+              33'500 + 150'000);
+}
+
 } // namespace
 
 // On the real clock: Qt counts whole milliseconds, so a beat may come a
