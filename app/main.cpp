@@ -183,7 +183,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Kolbrix"));
     // The Wayland app id and the desktop entry's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kolbrix"));
-    QApplication::setWindowIcon(KolbrixIcon());
     if (soundCheck)
         return checkSounds();
 
@@ -192,6 +191,9 @@ int main(int argc, char** argv)
         SystemPlatform platform;
         auto form = std::make_unique<TFormAppli>(platform);
         FormAppli = form.get();
+        // The win message and any other window show the game's icon too: the
+        // window's own, shared rather than read a second time.
+        QApplication::setWindowIcon(form->windowIcon());
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), form->size());
             frame.moveCenter(screen->availableGeometry().center());

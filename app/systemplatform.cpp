@@ -2,6 +2,7 @@
 
 #include "cards/svgcardlibrary.h"
 #include "main/sounds.h"
+#include "platform/afterfirstpaint.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
 #include "platform/soundout/pulseoutput.h"
@@ -11,14 +12,18 @@
 struct SystemPlatform::Impl {
     SvgCardLibrary cards;
     SoundPlayer sound {makePulseOutput};
+    // Connected and decoded ahead, so that even the first pull's sound
+    // starts at once; but only once the window is on screen, as the
+    // connection and the decoding would hold up its first frame. The rules
+    // are read and « Ok » clicked long before.
+    AfterFirstPaint prepareSounds {[this] {
+        sound.prepare({QString::fromLatin1(sounds::kSpin), QString::fromLatin1(sounds::kWin)});
+    }};
 };
 
 SystemPlatform::SystemPlatform()
     : d(std::make_unique<Impl>())
 {
-    // Connected and decoded ahead, so that even the first pull's sound
-    // starts at once.
-    d->sound.prepare({QString::fromLatin1(sounds::kSpin), QString::fromLatin1(sounds::kWin)});
 }
 
 SystemPlatform::~SystemPlatform() = default;

@@ -1,12 +1,11 @@
 #include "cards/svgcardlibrary.h"
 
+#include "platform/afterfirstpaint.h"
 #include "platform/surface.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QHash>
@@ -15,7 +14,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QSvgRenderer>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -70,34 +68,6 @@ void loadDeck(QSvgRenderer& deck, std::optional<QByteArray> svg)
     }
     deck.load(*svg);
 }
-
-// Calls `then` once, a moment after the first paint of any widget that
-// follows its making (in the game, the window's first frame), so that work
-// begun there does not hold up that frame on its way to the screen.
-class AfterFirstPaint final : public QObject {
-public:
-    explicit AfterFirstPaint(std::function<void()> then)
-        : then_(std::move(then))
-    {
-        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread())
-            app->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            QTimer::singleShot(kMomentMs, this, then_);
-        }
-        return false;
-    }
-
-private:
-    // Time for the rest of the frame to be painted, sent and shown.
-    static constexpr int kMomentMs = 100;
-    std::function<void()> then_;
-};
 
 // Stands in for a face the deck lacks: still says which card it is.
 void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
