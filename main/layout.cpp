@@ -2,6 +2,7 @@
 #include "main/formappli.h"
 
 #include "main/machine.h"
+#include "main/readypictures.h"
 #include "main/rules.h"
 #include "platform/accessible.h"
 #include "platform/platform.h"
@@ -15,8 +16,13 @@
 
 QIcon KolbrixIcon()
 {
-    QIcon icon(QStringLiteral(":/pictures/kolbrix.png"));
-    icon.addFile(QStringLiteral(":/pictures/kolbrix@2x.png"));
+    QIcon icon;
+    for (const char16_t* name : {u"kolbrix.png", u"kolbrix@2x.png"}) {
+        if (const QPixmap ready = readyPicture(name); !ready.isNull())
+            icon.addPixmap(ready);
+        else
+            icon.addFile(QStringLiteral(":/pictures/") + QString::fromUtf16(name));
+    }
     return icon;
 }
 
@@ -63,7 +69,8 @@ TImage* picture(QWidget* parent, const char* resource, QRect geometry)
 {
     auto* img = new TImage(parent);
     img->setGeometry(geometry);
-    img->setPictureFile(QString::fromLatin1(resource));
+    const QString path = QString::fromLatin1(resource);
+    img->setPictureFile(path, readyPicture(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
     return img;
 }
 

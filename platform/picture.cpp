@@ -93,13 +93,13 @@ void TImage::setPicture(const QPixmap& picture)
     update();
 }
 
-void TImage::setPictureFile(const QString& path)
+void TImage::setPictureFile(const QString& path, const QPixmap& ready)
 {
     // QPixmap makes no "@2x" lookup of its own; a file so named loads with
     // pixel ratio 2 and paints at the same logical size.
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString dense = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
-    picture_ = QPixmap(path);
+    picture_ = ready.isNull() ? QPixmap(path) : ready;
     densePath_ = QFile::exists(dense) ? dense : QString();
     dense_ = QPixmap();
     update();

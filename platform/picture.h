@@ -16,8 +16,10 @@ public:
 
     void setPicture(const QPixmap& picture);
     // Loads `path` and, when there is one, its twice-as-dense "@2x" sibling,
-    // painted instead on screens of pixel ratio above 1.
-    void setPictureFile(const QString& path);
+    // painted instead on screens of pixel ratio above 1. `ready`, when not
+    // null, is the picture at `path` already decoded, shown instead of
+    // reading it.
+    void setPictureFile(const QString& path, const QPixmap& ready = {});
     const QPixmap& picture() const { return picture_; }
 
     std::function<void(QMouseEvent*)> onMouseDown;

@@ -21,7 +21,9 @@ for made in "$scratch"/pictures/*; do
   fi
   count=$((count + 1))
 done
-[ "$count" -eq 16 ] || { echo "expected 16 pictures, got $count"; failed=1; }
+# Eight pictures at two densities, and nine decoded ahead (all at 1x, and
+# the icon at 2x).
+[ "$count" -eq 25 ] || { echo "expected 25 picture files, got $count"; failed=1; }
 
 for pair in "spin.wav $spin" "win.wav $win"; do
   set -- $pair

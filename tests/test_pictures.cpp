@@ -1,10 +1,12 @@
 // The built-in pictures, loaded from the Qt resources as the window loads
 // them: sizes, file formats and colour probes at the places that matter.
+#include "main/readypictures.h"
 #include "resources/art/palette.h"
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +115,27 @@ TEST(Pictures, EachHasItsSizeAndAHighDensityVariantTwiceAsLarge)
         EXPECT_EQ(normal.format(), QImage::Format_RGB32);
         EXPECT_EQ(dense.format(), QImage::Format_RGB32);
     }
+}
+
+// The pictures the window opens with are built in decoded as well, and
+// painted from there: they must be the pictures' own pixels, at 1x, and the
+// icon at both sizes. Any other name is not built in so.
+TEST(Pictures, ThoseShownAtOpeningAreBuiltInDecodedPixelForPixel)
+{
+    std::vector<std::pair<QString, int>> ready;
+    for (const PictureFile& picture : kAllPictures)
+        ready.emplace_back(QString::fromLatin1(picture.name), 1);
+    ready.emplace_back(QStringLiteral("kolbrix.png"), 2);
+    for (const auto& [name, scale] : ready) {
+        const QString file = resourcePath(name, scale);
+        SCOPED_TRACE(file.toStdString());
+        const QPixmap pixmap = readyPicture(QStringView(file).mid(file.lastIndexOf(u'/') + 1));
+        ASSERT_FALSE(pixmap.isNull());
+        const QImage decoded = QImage(file).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_RGB32), decoded);
+    }
+    EXPECT_TRUE(readyPicture(u"table@2x.jpg").isNull());
+    EXPECT_TRUE(readyPicture(u"nothing.png").isNull());
 }
 
 TEST(Pictures, PngFilesAreEightBitRgbWithoutAlphaNorInterlace)

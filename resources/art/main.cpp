@@ -3,7 +3,9 @@
 // theme lays it out: <size>x<size>/apps/kolbrix.png and scalable/apps/kolbrix.svg.
 #include "pictures.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -50,10 +52,38 @@ bool render(QSize size, double scale, void (*draw)(QPainter&), const QString& pa
     return true;
 }
 
+// The picture as the game paints it, decoded ahead: "KXP1", then width,
+// height and bytes per line (32-bit little-endian), then the rows of 32-bit
+// pixels (0xffRRGGBB). Built into the program as it is, it is painted from
+// where it lies, with no decoding and no fresh memory at start-up.
+bool writePixels(const QString& picturePath)
+{
+    const QImage image = QImage(picturePath).convertToFormat(QImage::Format_RGB32);
+    QFile file(picturePath + QStringLiteral(".pixels"));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "kolbrix-art: cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    QByteArray header("KXP1");
+    for (const qsizetype v : {qsizetype(image.width()), qsizetype(image.height()), image.bytesPerLine()})
+        for (int byte = 0; byte < 4; ++byte)
+            header.append(char((quint32(v) >> (8 * byte)) & 0xff));
+    file.write(header);
+    for (int y = 0; y < image.height(); ++y)
+        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.bytesPerLine());
+    return file.error() == QFile::NoError;
+}
+
 bool render(const art::Picture& picture, int scale, const QDir& out)
 {
-    return render(picture.size * scale, scale, picture.draw,
-                  out.filePath(variantName(picture.fileName, scale)));
+    const QString path = out.filePath(variantName(picture.fileName, scale));
+    if (!render(picture.size * scale, scale, picture.draw, path))
+        return false;
+    // What the window shows as it opens: every picture at 1x, and the icon
+    // at both sizes. The rest is read from its file when a dense screen
+    // needs it.
+    const bool shownAtStart = scale == 1 || picture.draw == art::drawIcon;
+    return !shownAtStart || writePixels(path);
 }
 
 bool makeFolder(const QDir& out, const QString& folder)
