@@ -114,6 +114,11 @@ void Surface::paintEvent(QPaintEvent* event)
     for (const QRect& r : event->region()) {
         const qreal dpr = image_.devicePixelRatio();
         const QRect source(r.topLeft() * dpr, r.size() * dpr);
+        // Clipped to the one rectangle, Qt blends it straight away on this
+        // thread; under the event's region of several, it hands the rows
+        // to worker threads and waits for them, which on a busy machine
+        // can hold a frame back for milliseconds.
+        p.setClipRect(r);
         p.drawImage(r, image_, source);
     }
 }
