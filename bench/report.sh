@@ -29,7 +29,7 @@ fi
 
 # --- Build --------------------------------------------------------------------
 targets=(kolbrix minimal_window minimal_window_firstpaint kolbrix_firstpaint bench_frames
-  screen_frames first_frame sound_onset)
+  screen_frames first_frame sound_onset wakeup_jitter)
 have_cards=0
 if grep -qs 'add_executable(bench_cards' "$root/bench/CMakeLists.txt" "$root/bench/cards.cmake"; then
   targets+=(bench_cards)
@@ -148,8 +148,15 @@ if [ -z "$wid" ]; then
 fi
 sleep 3 # start-up, the deck and the first idle paints are not idling
 idle=$(cpu_percent "$game" 10)
+# The machine's own timer jitter in the same minutes, as the game runs (not
+# ahead of it): the floor under the frames' lateness.
+"$bin/wakeup_jitter" >"$work/jitter.txt" 2>&1 &
+jitter=$!
+pids+=("$jitter")
 timeout 300 "${measure[@]}" "$bin/screen_frames" --pulls 20 --wins 3 --max-pulls 40 \
   >"$work/frames.txt" 2>"$work/frames.err" || { cat "$work/frames.err" >&2; exit 1; }
+kill -TERM "$jitter"
+wait "$jitter" || true
 sleep 1
 rest=$(cpu_percent "$game" 10)
 kill "$game" "$recorder"
@@ -229,8 +236,9 @@ echo "Display: Xvfb $DISPLAY, no window manager; sound: PulseAudio, one null sin
 echo
 echo "Where the player is                     player's figure          floor            aim          verdict"
 row() { printf "%-39s %-24s %-16s %-12s %s\n" "$@"; }
-row "frame lateness at the X server, median" "$fr_med ms" "-" "<= 2 ms" "$(verdict "$fr_med" 2)"
-row "frame lateness at the X server, worst" "$fr_max ms" "-" "<= 10 ms" "$(verdict "$fr_max" 10)"
+J="$work/jitter.txt"
+row "frame lateness at the X server, median" "$fr_med ms" "$(result "$J" wake.median) ms" "<= 2 ms" "$(verdict "$fr_med" 2)"
+row "frame lateness at the X server, worst" "$fr_max ms" "$(result "$J" wake.max) ms" "<= 10 ms" "$(verdict "$fr_max" 10)"
 row "result on screen before message opens" "$before_box of $wins wins" "-" "always" "$(always "$before_box" "$wins")"
 row "result on screen before win sound" "$before_sound of $sound_seen wins" "-" "always" "$(always "$before_sound" "$sound_seen")"
 row "spin sound at the server, first pull" "${s_first:--} ms" "$f_med ms" "floor+15 ms" "$(verdict "$first_over" 15) (+$first_over ms)"
@@ -260,6 +268,9 @@ if [ -n "$win_gap" ]; then
   echo "   win sound's start after the result's pixels, ms: $(printf '%s\n' "$win_gap" | awk 'NF' | tr '\n' ' ')"
 fi
 awk '$1 == "check" { sub(/^check /, ""); print "   check: " $0 }' "$F"
+echo "   Floor: a bare thread waking every millisecond beside the game, in the same minutes"
+echo "   (wakeup_jitter): late by median $(result "$J" wake.median), p95 $(result "$J" wake.p95)," \
+  "worst $(result "$J" wake.max) ms over $(result "$J" wake.n) wake-ups."
 echo
 
 echo "2. The spin sound at the sound server ($bin/sound_onset)"

@@ -2,6 +2,7 @@
 
 #include "platform/accessible.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
@@ -95,6 +96,25 @@ void Surface::showPainted()
         return;
     const QRegion shown = std::exchange(pending_, QRegion());
     repaint(shown);
+    readyForNext(shown);
+}
+
+void Surface::readyForNext(const QRegion& shown)
+{
+    // On X with shared memory, Qt makes sure the server has read a part of
+    // the window before it paints over it again, with a round trip to the
+    // server as that paint begins: for the reels, as every frame falls due.
+    // Begun now, right after a frame went out and with nothing due, that
+    // wait is over before the next frame, which then only paints. (An
+    // opaque window's backing store paints nothing at its beginning.)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    if (!store || !top->windowHandle() || top->windowHandle()->format().hasAlpha())
+        return;
+    store->beginPaint(shown.translated(mapTo(top, QPoint(0, 0))));
+    store->endPaint();
 }
 
 void Surface::waitUntilShown()

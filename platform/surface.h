@@ -42,4 +42,5 @@ private:
     QString spokenText_;
     QRegion pending_;
     void fitToScreen();
+    void readyForNext(const QRegion& shown);
 };
