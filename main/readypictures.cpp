@@ -1,6 +1,7 @@
 #include "main/readypictures.h"
 
 #include "main/readypictures_data.h"
+#include "resources/art/pixels.h"
 
 #include <QImage>
 
@@ -17,13 +18,13 @@ quint32 word(const unsigned char* at)
 
 QPixmap readyPicture(QStringView fileName)
 {
-    constexpr std::size_t kHeader = 16;
+    constexpr std::size_t kHeader = art::kPixelsHeaderBytes;
     for (int i = 0; i < kReadyPixelsCount; ++i) {
         const ReadyPixels& p = kReadyPixels[i];
         if (p.name != fileName)
             continue;
         const std::size_t size = std::size_t(p.end - p.begin);
-        if (size < kHeader || std::memcmp(p.begin, "KXP1", 4) != 0)
+        if (size < kHeader || std::memcmp(p.begin, art::kPixelsMagic, 4) != 0)
             return {};
         const quint32 width = word(p.begin + 4), height = word(p.begin + 8),
                       bytesPerLine = word(p.begin + 12);

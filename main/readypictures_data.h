@@ -3,8 +3,8 @@
 #include <QStringView>
 
 // The pictures built into the program decoded (made by the build from the
-// pictures it draws): each one's name, and its bytes as writePixels() in
-// resources/art lays them out.
+// pictures it draws): each one's name, and its bytes as
+// resources/art/pixels.h lays them out.
 struct ReadyPixels {
     QStringView name;
     const unsigned char* begin;

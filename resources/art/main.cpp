@@ -2,6 +2,7 @@
 // kolbrix-art --icons OUTDIR: draws the desktop icon into OUTDIR as an icon
 // theme lays it out: <size>x<size>/apps/kolbrix.png and scalable/apps/kolbrix.svg.
 #include "pictures.h"
+#include "pixels.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -52,10 +53,9 @@ bool render(QSize size, double scale, void (*draw)(QPainter&), const QString& pa
     return true;
 }
 
-// The picture as the game paints it, decoded ahead: "KXP1", then width,
-// height and bytes per line (32-bit little-endian), then the rows of 32-bit
-// pixels (0xffRRGGBB). Built into the program as it is, it is painted from
-// where it lies, with no decoding and no fresh memory at start-up.
+// The picture as the game paints it, decoded ahead (laid out as pixels.h
+// says). Built into the program as it is, it is painted from where it lies,
+// with no decoding and no fresh memory at start-up.
 bool writePixels(const QString& picturePath)
 {
     const QImage image = QImage(picturePath).convertToFormat(QImage::Format_RGB32);
@@ -64,10 +64,11 @@ bool writePixels(const QString& picturePath)
         std::fprintf(stderr, "kolbrix-art: cannot write %s\n", qPrintable(file.fileName()));
         return false;
     }
-    QByteArray header("KXP1");
+    QByteArray header(art::kPixelsMagic);
     for (const qsizetype v : {qsizetype(image.width()), qsizetype(image.height()), image.bytesPerLine()})
         for (int byte = 0; byte < 4; ++byte)
             header.append(char((quint32(v) >> (8 * byte)) & 0xff));
+    Q_ASSERT(header.size() == art::kPixelsHeaderBytes);
     file.write(header);
     for (int y = 0; y < image.height(); ++y)
         file.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.bytesPerLine());
