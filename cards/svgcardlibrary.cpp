@@ -1,7 +1,9 @@
 #include "cards/svgcardlibrary.h"
 
+#include "cardcode/card.h"
 #include "platform/afterfirstpaint.h"
 #include "platform/surface.h"
+#include "resources/art/palette.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -32,7 +34,6 @@ namespace {
 // that took) on request: QT_LOGGING_RULES="kolbrix.cards.debug=true".
 Q_LOGGING_CATEGORY(lcCards, "kolbrix.cards", QtInfoMsg)
 
-constexpr int kCardCount = 52;
 // The deck's cards have the proportions of 72 x 112 (its ace measures
 // 60.35 x 93.96 units, 0.642 wide per high). cdtInit answers without waiting
 // for the parse, so the size is known here rather than measured.
@@ -40,22 +41,19 @@ constexpr int kNaturalWidth = 72;
 constexpr int kNaturalHeight = 112;
 // Enough for the whole deck on two screens of different density; past that
 // the cache starts over rather than growing without bound.
-constexpr qsizetype kMaxCachedFaces = 2 * kCardCount;
+constexpr qsizetype kMaxCachedFaces = 2 * card::kCards;
 
-// Indexed by rank: ace, two to ten, jack, queen, king; then by suit: clubs,
-// diamonds, hearts, spades.
-const char* const kRankIds[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "jack", "queen", "king"};
-const char* const kRankLabels[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
-const char* const kSuitIds[] = {"club", "diamond", "heart", "spade"};
-const char16_t kSuitSymbols[] = {u'\u2663', u'\u2666', u'\u2665', u'\u2660'};
+// How the deck names its faces, "1_club" … "king_spade": indexed by rank,
+// then by suit.
+constexpr const char* kRankIds[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "jack", "queen", "king"};
+constexpr const char* kSuitIds[] = {"club", "diamond", "heart", "spade"};
+constexpr char16_t kSuitSymbols[] = {u'\u2663', u'\u2666', u'\u2665', u'\u2660'};
+static_assert(std::size(kRankIds) == card::kRanks);
+static_assert(std::size(kSuitIds) == card::kSuits && std::size(kSuitSymbols) == card::kSuits);
 
-int rankOf(int card) { return card / 4; }
-int suitOf(int card) { return card % 4; }
-bool isRed(int card) { return suitOf(card) == 1 || suitOf(card) == 2; }
-
-QString elementId(int card)
+QString elementId(card::Card c)
 {
-    return QLatin1String(kRankIds[rankOf(card)]) + u'_' + QLatin1String(kSuitIds[suitOf(card)]);
+    return QLatin1String(kRankIds[card::index(c.rank)]) + u'_' + QLatin1String(kSuitIds[card::index(c.suit)]);
 }
 
 // The deck given, or the built-in one; loading it from memory lets the
@@ -70,12 +68,12 @@ void loadDeck(QSvgRenderer& deck, std::optional<QByteArray> svg)
 }
 
 // Stands in for a face the deck lacks: still says which card it is.
-void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
+void paintPlaceholder(QPainter& p, card::Card c, const QRectF& bounds)
 {
     const qreal penWidth = qMax<qreal>(1.0, bounds.width() / 50.0);
     const qreal radius = bounds.width() * 0.08;
-    p.setPen(QPen(Qt::darkGray, penWidth));
-    p.setBrush(Qt::white);
+    p.setPen(QPen(art::kPlaceholderEdge, penWidth));
+    p.setBrush(art::kWhite);
     p.drawRoundedRect(bounds.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2),
                       radius, radius);
 
@@ -83,9 +81,10 @@ void paintPlaceholder(QPainter& p, int card, const QRectF& bounds)
     font.setPixelSize(qMax(1, qRound(bounds.height() * 0.22)));
     font.setBold(true);
     p.setFont(font);
-    p.setPen(isRed(card) ? QColor(0xd0, 0x00, 0x00) : QColor(Qt::black));
-    const QString label = QLatin1String(kRankLabels[rankOf(card)]) + u'\n'
-                          + QChar(kSuitSymbols[suitOf(card)]);
+    p.setPen(c.isRed() ? art::kCardRed : art::kBlack);
+    const std::string_view index = card::indexLabel(c.rank);
+    const QString label = QLatin1String(index.data(), qsizetype(index.size())) + u'\n'
+                          + QChar(kSuitSymbols[card::index(c.suit)]);
     p.drawText(bounds, Qt::AlignCenter, label);
 }
 
@@ -103,9 +102,9 @@ size_t qHash(const FaceKey& key, size_t seed = 0)
                       key.background);
 }
 
-// `card` at `size` on `background`: the deck's face, or a placeholder where
+// Card `code` at `size` on `background`: the deck's face, or a placeholder where
 // the deck has none (null `deck`: the deck could not be read).
-QImage renderFace(QSvgRenderer* deck, int card, QSize size, quint32 background)
+QImage renderFace(QSvgRenderer* deck, int code, QSize size, quint32 background)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     // Opaque, so that a paint fully replaces the card painted before it.
@@ -115,9 +114,9 @@ QImage renderFace(QSvgRenderer* deck, int card, QSize size, quint32 background)
                      | QPainter::TextAntialiasing);
     const QRectF bounds(QPointF(0, 0), QSizeF(size));
     if (deck)
-        deck->render(&p, elementId(card), bounds);
+        deck->render(&p, elementId(card::Card::fromCode(code)), bounds);
     else
-        paintPlaceholder(p, card, bounds);
+        paintPlaceholder(p, card::Card::fromCode(code), bounds);
     p.end();
     // The image painted on keeps its paint engine, whose buffers grow to the
     // deck's largest path; a copy of the picture alone is what stays.
@@ -190,7 +189,7 @@ struct SvgCardLibrary::Impl {
         // Told when the placeholder is first shown, not when made ahead.
         if (missing.test(key.card) && !warned.test(key.card)) {
             warned.set(key.card);
-            qCWarning(lcCards) << "Card face" << elementId(key.card)
+            qCWarning(lcCards) << "Card face" << elementId(card::Card::fromCode(key.card))
                                << "is missing from the deck; drawing a placeholder";
         }
         return faces.value(key);
@@ -261,7 +260,8 @@ struct SvgCardLibrary::Impl {
             if (!deck)
                 read("Card deck read again in");
             const bool valid = deck->isValid();
-            const bool lacking = valid && !deck->elementExists(elementId(job->card));
+            const bool lacking
+                = valid && !deck->elementExists(elementId(card::Card::fromCode(job->card)));
             QImage image = renderFace(valid && !lacking ? &*deck : nullptr, job->card, job->size,
                                       job->background);
             image.setDevicePixelRatio(job->devicePixelRatio);
@@ -284,7 +284,7 @@ struct SvgCardLibrary::Impl {
     {
         if (wanted && !faces.contains(*wanted))
             return wanted;
-        for (; warming && nextToWarm < kCardCount; ++nextToWarm) {
+        for (; warming && nextToWarm < card::kCards; ++nextToWarm) {
             FaceKey key = *warming;
             key.card = nextToWarm;
             if (!faces.contains(key))
@@ -311,9 +311,9 @@ struct SvgCardLibrary::Impl {
     int nextToWarm = 0;
     QElapsedTimer warmingSince;
     quint64 generation = 0;
-    std::bitset<kCardCount> missing;
+    std::bitset<card::kCards> missing;
     // The painting thread's own.
-    std::bitset<kCardCount> warned;
+    std::bitset<card::kCards> warned;
     AfterFirstPaint parseAfterFirstPaint{[this] { startParse(); }};
 };
 
@@ -342,7 +342,7 @@ bool SvgCardLibrary::cdtInit(int* width, int* height)
 bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int card, int mode,
                                 quint32 background)
 {
-    if (mode != 0 || card < 0 || card >= kCardCount || dx <= 0 || dy <= 0)
+    if (mode != 0 || !card::Card::isCode(card) || dx <= 0 || dy <= 0)
         return false;
     QImage& target = dc.image();
     if (target.isNull())

@@ -15,14 +15,10 @@
 namespace {
 
 // "As de trèfle", "Dix de carreau": a card as a French player names it.
-QString cardName(card::Rank rank, card::Suit suit)
+QString cardName(card::Card c)
 {
-    static const char* const ranks[card::kRanks] = {
-        "As", "Deux", "Trois", "Quatre", "Cinq", "Six", "Sept",
-        "Huit", "Neuf", "Dix", "Valet", "Dame", "Roi",
-    };
-    static const char* const suits[] = {"trèfle", "carreau", "cœur", "pique"};
-    return QString::fromUtf8(ranks[rank]) + QStringLiteral(" de ") + QString::fromUtf8(suits[suit]);
+    const auto utf8 = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+    return utf8(card::frenchName(c.rank)) + QStringLiteral(" de ") + utf8(card::frenchName(c.suit));
 }
 
 } // namespace
@@ -54,11 +50,11 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     QString* const rang[] = {&Rang1, &Rang2, &Rang3, &Rang4};
     QStringList names;
     for (int reel = 1; reel <= machine::kReels; ++reel) {
-        const card::Rank rank = ranks[reel - 1];
-        *tirage[reel - 1] = rank;
-        *rang[reel - 1] = QString::number(rank);
-        PaintCard(reel, card::code(rank, machine::reelSuit(reel)));
-        names << cardName(rank, machine::reelSuit(reel));
+        const card::Card drawn {ranks[reel - 1], machine::reelSuit(reel)};
+        *tirage[reel - 1] = card::index(drawn.rank);
+        *rang[reel - 1] = QString::number(card::index(drawn.rank));
+        PaintCard(reel, drawn);
+        names << cardName(drawn);
     }
     Canvas().showPainted();
     // Screen readers are told the cards as they show.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cardcode.h"
+#include "cardcode/card.h"
 #include "platform/picture.h"
 #include "platform/timer.h"
 
@@ -197,7 +197,7 @@ private:
     void CreateTimers();
     void StepTimer(int n);
     void PaintFrame(int frame);
-    void PaintCard(int reel, card::Code card);
+    void PaintCard(int reel, card::Card card);
 };
 
 // The game's icon, at both of its sizes.

@@ -63,8 +63,7 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
     leverButton_ = Qt::NoButton;
     releaseMouse();
     // The spin is timed from the release as the player made it.
-    const InputMoment released(event->timestamp());
-    ImgLev0MouseUp();
+    countFromInput(event->timestamp(), [this] { ImgLev0MouseUp(); });
 }
 
 // Space or Return: its press on the focused lever lowers it, its release

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cardcode.h"
+#include "cardcode/card.h"
 
 #include <QPoint>
 #include <QSize>
@@ -14,7 +14,7 @@ namespace machine {
 inline constexpr int kReels = 4;
 constexpr card::Suit reelSuit(int reel)
 {
-    return card::Suit(reel - 1);
+    return card::suitAt(reel - 1);
 }
 
 // Every card is painted at this size, its top-left corner at reelPlace().
@@ -32,9 +32,9 @@ constexpr QPoint reelPlace(int reel)
 // the four reels always show four consecutive ranks.
 inline constexpr int kIdleFrame = 0;
 inline constexpr int kLastFrame = 12;
-constexpr card::Code frameCard(int frame, int reel)
+constexpr card::Card frameCard(int frame, int reel)
 {
-    return card::code(card::Rank((frame + reel - 1) % card::kRanks), reelSuit(reel));
+    return {card::rankAt((frame + reel - 1) % card::kRanks), reelSuit(reel)};
 }
 
 // One step of a spin lasts the speed factor times this.

@@ -6,6 +6,7 @@
 #include "main/formappli.h"
 
 #include "platform/platform.h"
+#include "resources/art/palette.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -58,7 +59,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         // A dark badge keeps the white glyph legible on the green felt.
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 150));
+        p.setBrush(art::kMuteBadge);
         p.drawRoundedRect(QRectF(rect()), 6, 6);
 
         const qreal h = height();
@@ -70,10 +71,10 @@ protected:
         speaker.lineTo(10, h * 0.62);
         speaker.lineTo(6, h * 0.62);
         speaker.closeSubpath();
-        p.setBrush(Qt::white);
+        p.setBrush(art::kWhite);
         p.drawPath(speaker);
 
-        QPen cross(QColor(235, 60, 50), 2.5, Qt::SolidLine, Qt::RoundCap);
+        QPen cross(art::kMuteCross, 2.5, Qt::SolidLine, Qt::RoundCap);
         p.setPen(cross);
         const QPointF centre(width() - 10.5, h / 2);
         const qreal r = 5;

@@ -11,12 +11,13 @@ namespace {
 struct Key {
     QString key;
     QString gain;
+    int line; // in kPaytable
 };
 
 // A rank's key text repeated: "1212" is two Kings, "9999" four Tens.
 QString repeated(card::Rank rank, int times)
 {
-    return QString::number(rank).repeated(times);
+    return QString::number(card::index(rank)).repeated(times);
 }
 
 // The keys of the pay table's lines of one kind, in the table's order.
@@ -25,31 +26,29 @@ QString repeated(card::Rank rank, int times)
 QList<Key> keysOf(Where where, std::optional<bool> single = {})
 {
     QList<Key> keys;
-    for (const Line& line : kPaytable) {
+    for (int i = 0; i < int(std::size(kPaytable)); ++i) {
+        const Line& line = kPaytable[i];
         if (line.where != where || (single && (line.ranks.size() == 1) != *single))
             continue;
         const int times = where == Where::FourReels ? 4 : 2;
-        for (int r = 0; r < card::kRanks; ++r)
-            if (line.ranks.contains(card::Rank(r)))
-                keys.push_back({repeated(card::Rank(r), times), QString::number(line.gain)});
+        for (card::Rank r : card::kAllRanks)
+            if (line.ranks.contains(r))
+                keys.push_back({repeated(r, times), QString::number(line.gain), i});
     }
     return keys;
 }
 
-// The first equal key of a step sets the gain; no match leaves it.
-void matchFirst(const QString& text, const QList<Key>& keys, QString& gain)
+// The first equal key of a step sets the gain, and the line it stands for;
+// no match leaves them.
+void matchFirst(const QString& text, const QList<Key>& keys, Decision& d)
 {
     for (const Key& k : keys) {
         if (text == k.key) {
-            gain = k.gain;
+            d.Gain = k.gain;
+            d.line = k.line;
             return;
         }
     }
-}
-
-bool pairMatches(const Line& line, card::Rank a, card::Rank b)
-{
-    return a == b && line.ranks.contains(a);
 }
 
 } // namespace
@@ -66,43 +65,21 @@ Decision decide(const std::array<QString, 4>& rang, QString gain)
     Decision d;
     d.Gain = std::move(gain);
     d.Paire1 = rang[0] + rang[3];
-    matchFirst(d.Paire1, blackPairKeys, d.Gain);
+    matchFirst(d.Paire1, blackPairKeys, d);
     d.Paire2 = rang[1] + rang[2];
-    matchFirst(d.Paire2, redPairKeys, d.Gain);
+    matchFirst(d.Paire2, redPairKeys, d);
     // Four equal ranks give the same text in either key.
     d.Cle = d.Paire1 + d.Paire2;
-    matchFirst(d.Cle, fourHighKeys, d.Gain);
+    matchFirst(d.Cle, fourHighKeys, d);
     d.Carre = rang[0] + rang[1] + rang[2] + rang[3];
-    matchFirst(d.Carre, fourLowKeys, d.Gain);
+    matchFirst(d.Carre, fourLowKeys, d);
     return d;
-}
-
-std::optional<Line> lineFor(const Ranks& r)
-{
-    for (const Line& line : kPaytable) {
-        switch (line.where) {
-        case Where::FourReels:
-            if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3] && line.ranks.contains(r[0]))
-                return line;
-            break;
-        case Where::RedPair:
-            if (pairMatches(line, r[1], r[2]))
-                return line;
-            break;
-        case Where::BlackPair:
-            if (pairMatches(line, r[0], r[3]))
-                return line;
-            break;
-        }
-    }
-    return std::nullopt;
 }
 
 QString gainFor(const Ranks& ranks)
 {
-    return decide({QString::number(ranks[0]), QString::number(ranks[1]),
-                   QString::number(ranks[2]), QString::number(ranks[3])})
-        .Gain;
+    const auto text = [](card::Rank r) { return QString::number(card::index(r)); };
+    return decide({text(ranks[0]), text(ranks[1]), text(ranks[2]), text(ranks[3])}).Gain;
 }
 
 Ranks drawRanks(quint32 seed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/paytable.h"
+#include "main/rankscale.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -23,22 +24,16 @@ struct Decision {
     QString Cle;    // Paire1 + Paire2
     QString Carre;  // reels 1, 2, 3, 4
     QString Gain;   // "" when nothing is won
+    // The line of kPaytable whose key set Gain, -1 when none did.
+    int line = -1;
 };
 
 // `gain` is what Gain held before; only a matching key replaces it.
 Decision decide(const std::array<QString, 4>& rang, QString gain = {});
 
-// The line of the pay table these ranks match, in rank terms; none for a
-// draw that pays nothing.
-std::optional<Line> lineFor(const Ranks& ranks);
 // The gain the machine decides for these ranks, "" for none.
 QString gainFor(const Ranks& ranks);
 
-// ⌊r × 13 / 2^32⌋: one 32-bit generator output scaled to a rank.
-constexpr card::Rank rankFromOutput(quint32 r)
-{
-    return card::Rank((quint64(r) * card::kRanks) >> 32);
-}
 // The four ranks of a draw seeded with `seed`: the first four outputs of a
 // freshly seeded reference Mersenne Twister.
 Ranks drawRanks(quint32 seed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cardcode.h"
+#include "cardcode/card.h"
 
 #include <initializer_list>
 
@@ -24,9 +24,9 @@ public:
     constexpr RankSet(std::initializer_list<card::Rank> ranks)
     {
         for (card::Rank r : ranks)
-            bits_ |= 1u << r;
+            bits_ |= 1u << card::index(r);
     }
-    constexpr bool contains(card::Rank r) const { return bits_ & (1u << r); }
+    constexpr bool contains(card::Rank r) const { return bits_ & (1u << card::index(r)); }
     constexpr int size() const { return __builtin_popcount(bits_); }
 
 private:
@@ -40,20 +40,22 @@ struct Line {
     RankSet ranks; // the four reels, or the pair, all show one of these
 };
 
+using enum card::Rank;
+
 inline constexpr Line kPaytable[] = {
-    {"Four Aces", 50, Where::FourReels, {card::Ace}},
-    {"Four Kings", 45, Where::FourReels, {card::King}},
-    {"Four Queens", 40, Where::FourReels, {card::Queen}},
-    {"Four Jacks", 35, Where::FourReels, {card::Jack}},
-    {"Four Tens", 30, Where::FourReels, {card::Ten}},
+    {"Four Aces", 50, Where::FourReels, {Ace}},
+    {"Four Kings", 45, Where::FourReels, {King}},
+    {"Four Queens", 40, Where::FourReels, {Queen}},
+    {"Four Jacks", 35, Where::FourReels, {Jack}},
+    {"Four Tens", 30, Where::FourReels, {Ten}},
     {"Four of one rank, Two to Nine", 25, Where::FourReels,
-     {card::Two, card::Three, card::Four, card::Five, card::Six, card::Seven, card::Eight, card::Nine}},
-    {"Aces on reels 2 and 3", 15, Where::RedPair, {card::Ace}},
-    {"Jacks, Queens or Kings on reels 2 and 3", 10, Where::RedPair, {card::Jack, card::Queen, card::King}},
-    {"Tens on reels 2 and 3", 5, Where::RedPair, {card::Ten}},
-    {"Aces on reels 1 and 4", 15, Where::BlackPair, {card::Ace}},
-    {"Jacks, Queens or Kings on reels 1 and 4", 10, Where::BlackPair, {card::Jack, card::Queen, card::King}},
-    {"Tens on reels 1 and 4", 5, Where::BlackPair, {card::Ten}},
+     {Two, Three, Four, Five, Six, Seven, Eight, Nine}},
+    {"Aces on reels 2 and 3", 15, Where::RedPair, {Ace}},
+    {"Jacks, Queens or Kings on reels 2 and 3", 10, Where::RedPair, {Jack, Queen, King}},
+    {"Tens on reels 2 and 3", 5, Where::RedPair, {Ten}},
+    {"Aces on reels 1 and 4", 15, Where::BlackPair, {Ace}},
+    {"Jacks, Queens or Kings on reels 1 and 4", 10, Where::BlackPair, {Jack, Queen, King}},
+    {"Tens on reels 1 and 4", 5, Where::BlackPair, {Ten}},
 };
 
 } // namespace payout

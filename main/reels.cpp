@@ -10,14 +10,15 @@
 #include "platform/surface.h"
 #include "resources/art/palette.h"
 
-void TFormAppli::PaintCard(int reel, card::Code card)
+void TFormAppli::PaintCard(int reel, card::Card card)
 {
     constexpr int kFace = 0;
     // The corners of a card show the table's white behind it.
     const quint32 kBehind = art::kWhite.rgb() & 0xFFFFFF;
     const QPoint at = machine::reelPlace(reel);
     platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), machine::kCardSize.width(),
-                                 machine::kCardSize.height(), card, kFace, kBehind);
+                                 machine::kCardSize.height(), card.code(), kFace,
+                                 kBehind);
 }
 
 void TFormAppli::PaintFrame(int frame)

@@ -1,9 +1,12 @@
 #include "platform/messagebox.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 void ShowMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kolbrix"), text, QMessageBox::Ok, parent);
+    const QString caption = parent ? parent->window()->windowTitle()
+                                   : QGuiApplication::applicationDisplayName();
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
     box.exec();
 }

@@ -30,7 +30,7 @@ public:
 
     // The focus mark, a thin dotted frame inside the visible edge, is shown
     // while the picture has the keyboard focus, or while it stands in for a
-    // control that has (the lever down for the lever up).
+    // control that has (a second picture shown in the first one's place).
     void setFocusMarked(bool marked);
     bool focusMarked() const { return focusMarked_ || hasFocus(); }
 

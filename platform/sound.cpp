@@ -147,7 +147,7 @@ QStringList SoundPlayer::defaultFolders()
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (exeDir.isEmpty())
         return {};
-    return {exeDir, QDir::cleanPath(exeDir + QStringLiteral("/../" KOLBRIX_DATA_SUBDIR))};
+    return {exeDir, QDir::cleanPath(exeDir + QStringLiteral("/../" DATA_SUBDIR))};
 }
 
 QString SoundPlayer::locate(const QString& name, const QStringList& folders)

@@ -19,20 +19,21 @@ constexpr auto kMostEarly = std::chrono::milliseconds(1);
 // made-up event) and is not used.
 constexpr quint32 kInputAgeMs = 50;
 
-thread_local std::vector<InputMoment::Stamp> inputs;
+// The inputs being handled, innermost last: a handler may open a modal
+// loop in which another input is handled.
+thread_local std::vector<InputStamp> inputs;
 } // namespace
 
-InputMoment::InputMoment(quint64 stampMs)
+void countFromInput(quint64 stampMs, const std::function<void()>& handler)
 {
     inputs.push_back({stampMs, QThread::currentThread()->loopLevel()});
+    struct Pop {
+        ~Pop() { inputs.pop_back(); }
+    } pop;
+    handler();
 }
 
-InputMoment::~InputMoment()
-{
-    inputs.pop_back();
-}
-
-const InputMoment::Stamp* InputMoment::current()
+const InputStamp* currentInput()
 {
     return inputs.empty() ? nullptr : &inputs.back();
 }
@@ -82,10 +83,10 @@ void QtTimerEngine::start(TTimer& timer, int intervalMs)
     beat->arm(now_());
 }
 
-// A count started by a tick's own handler starts when that tick was due: the
-// reel timers hand over from one to the next, and the event loop's lateness
-// would otherwise add up frame after frame. One started by an input's handler
-// starts when the input was made, for the same reason. Anything else, and
+// A count started by a tick's own handler starts when that tick was due, so
+// timers that hand over from one to the next keep their pace: the event
+// loop's lateness would otherwise add up tick after tick. One started by an
+// input's handler starts when the input was made, for the same reason. Anything else, and
 // anything started in a modal message's loop inside those, counts from now.
 QtTimerEngine::Clock::time_point QtTimerEngine::countFrom() const
 {
@@ -93,7 +94,7 @@ QtTimerEngine::Clock::time_point QtTimerEngine::countFrom() const
     if (!delivering_.empty() && delivering_.back().loopLevel == level)
         return delivering_.back().due;
     const Clock::time_point now = now_();
-    const InputMoment::Stamp* input = InputMoment::current();
+    const InputStamp* input = currentInput();
     if (!input || input->loopLevel != level)
         return now;
     using std::chrono::milliseconds;

@@ -52,26 +52,20 @@ private:
     int interval_ = DefaultInterval;
 };
 
-// The handlers of a player's input run inside one of these, given the stamp
-// the window system put on the input: the moment it came in, in milliseconds
-// of the window system's clock. A busy machine may come to an input some
-// milliseconds after it was made; counts started by its handlers begin when
-// it was made, so that the reels are timed from the lever's release as the
-// player felt it.
-class InputMoment {
-public:
-    explicit InputMoment(quint64 stampMs);
-    ~InputMoment();
-    InputMoment(const InputMoment&) = delete;
-    InputMoment& operator=(const InputMoment&) = delete;
+// Handles one input of the player's: runs `handler` knowing the stamp the
+// window system put on the input, the moment it came in, in milliseconds of
+// the window system's clock. A busy machine may come to an input some
+// milliseconds after it was made; counts the handler starts begin when it
+// was made, so that what they time is timed from the input as the player
+// made it.
+void countFromInput(quint64 stampMs, const std::function<void()>& handler);
 
-    struct Stamp {
-        quint64 ms;
-        int loopLevel; // of the event loop that delivered the input
-    };
-    // The innermost input being handled, if any.
-    static const Stamp* current();
+// The innermost input being handled by countFromInput(), if any.
+struct InputStamp {
+    quint64 ms;
+    int loopLevel; // of the event loop that delivered the input
 };
+const InputStamp* currentInput();
 
 // The engine of the running program, Qt's precise timers. Each tick is due a
 // whole number of intervals after its count started, so a late tick does not

@@ -124,9 +124,9 @@ TEST_F(Accessibility, AfterEachDrawTheReelsNameTheFourCards)
         const char* spoken;
     };
     const Row rows[] = {
-        {R {card::Ace, card::Ten, card::Jack, card::King},
+        {R {card::Rank::Ace, card::Rank::Ten, card::Rank::Jack, card::Rank::King},
          "As de trèfle, Dix de carreau, Valet de cœur, Roi de pique"},
-        {R {card::Two, card::Queen, card::Seven, card::Nine},
+        {R {card::Rank::Two, card::Rank::Queen, card::Rank::Seven, card::Rank::Nine},
          "Deux de trèfle, Dame de carreau, Sept de cœur, Neuf de pique"},
     };
     start();

@@ -37,8 +37,10 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
 
         // The result cards, left to right, are the drawn ranks.
         const payout::Ranks r = payout::drawRanks(seed);
-        const std::vector<int> expected = {card::code(r[0], card::Clubs), card::code(r[1], card::Diamonds),
-                                           card::code(r[2], card::Hearts), card::code(r[3], card::Spades)};
+        using card::Card, card::Suit;
+        const std::vector<int> expected = {
+            Card {r[0], Suit::Clubs}.code(), Card {r[1], Suit::Diamonds}.code(),
+            Card {r[2], Suit::Hearts}.code(), Card {r[3], Suit::Spades}.code()};
         std::vector<int> painted = cardsPaintedAt(platform.clock.now());
         ASSERT_EQ(painted.size(), 8u) << "frame 12, then the result";
         EXPECT_EQ(std::vector<int>(painted.begin() + 4, painted.end()), expected);
@@ -60,7 +62,8 @@ TEST_F(Draw, FieldsHoldTheKeysOfTheLastDraw)
 {
     // Four Twos: their four-rank text equals the pair key of two Queens.
     const quint32 seed = seedDrawing([](const payout::Ranks& r) {
-        return r == payout::Ranks {card::Two, card::Two, card::Two, card::Two};
+        using enum card::Rank;
+        return r == payout::Ranks {Two, Two, Two, Two};
     }, 0, "four Twos");
     start();
     seedDraws(seed);

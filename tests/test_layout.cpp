@@ -146,15 +146,15 @@ TEST_F(Layout, RulesTextTellsThePayTable)
         ASSERT_TRUE(named.count(m.captured(2))) << "unknown rank name";
         const QString kind = m.captured(1) == "Carré" ? "Carré" : "Paire";
         for (card::Rank r : named.at(m.captured(2)))
-            EXPECT_TRUE(told.insert(kind + " " + QString::number(r) + " => " + m.captured(3)).second)
+            EXPECT_TRUE(told.insert(kind + " " + QString::number(card::index(r)) + " => " + m.captured(3)).second)
                 << "named twice";
     }
     std::set<QString> paid;
     for (const payout::Line& l : payout::kPaytable)
-        for (int r = 0; r < card::kRanks; ++r)
-            if (l.ranks.contains(card::Rank(r)))
+        for (card::Rank r : card::kAllRanks)
+            if (l.ranks.contains(r))
                 paid.insert((l.where == payout::Where::FourReels ? "Carré " : "Paire ")
-                            + QString::number(r) + " => " + QString::number(l.gain));
+                            + QString::number(card::index(r)) + " => " + QString::number(l.gain));
     EXPECT_EQ(told, paid);
 }
 

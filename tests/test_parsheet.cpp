@@ -3,6 +3,7 @@
 #include "tools/parsheet.h"
 
 #include "main/payout.h"
+#include "payoutoracle.h"
 #include "realdraws.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,10 @@ void forEveryDraw(const parsheet::Sheet& sheet, F f)
 {
     const auto& c = sheet.rankCount;
     for (int draw = 0; draw < 13 * 13 * 13 * 13; ++draw) {
-        const Ranks r = {card::Rank(draw % 13), card::Rank(draw / 13 % 13),
-                         card::Rank(draw / 169 % 13), card::Rank(draw / 2197)};
-        f(r, u128(c[r[0]]) * c[r[1]] * c[r[2]] * c[r[3]]);
+        const Ranks r = {card::rankAt(draw % 13), card::rankAt(draw / 13 % 13),
+                         card::rankAt(draw / 169 % 13), card::rankAt(draw / 2197)};
+        const auto n = [&c](card::Rank k) { return u128(c[card::index(k)]); };
+        f(r, n(r[0]) * n(r[1]) * n(r[2]) * n(r[3]));
     }
 }
 
@@ -94,9 +96,9 @@ TEST(ParSheet, RankCountsFollowTheGameScaling)
         SCOPED_TRACE(k);
         const std::uint64_t count = sheet.rankCount[k];
         EXPECT_TRUE(count == 330382099u || count == 330382100u) << count;
-        EXPECT_EQ(payout::rankFromOutput(quint32(first)), k);
+        EXPECT_EQ(card::index(payout::rankFromOutput(quint32(first))), k);
         if (k > 0) {
-            EXPECT_EQ(payout::rankFromOutput(quint32(first - 1)), k - 1);
+            EXPECT_EQ(card::index(payout::rankFromOutput(quint32(first - 1))), k - 1);
         }
         first += count;
     }
@@ -142,36 +144,16 @@ TEST(ParSheet, OddsPerGainAreThoseOfTheGameRules)
 TEST(ParSheet, OddsPerRowOfTheTable)
 {
     const parsheet::Sheet sheet = parsheet::compute();
-    auto rowOf = [](const Ranks& r) {
-        auto pairRow = [](int x, int y, int base) {
-            if (x != y)
-                return -1;
-            if (x == 0)
-                return base;
-            if (x >= 10)
-                return base + 1;
-            if (x == 9)
-                return base + 2;
-            return -1;
-        };
-        if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
-            const int fourRows[13] = {0, 5, 5, 5, 5, 5, 5, 5, 5, 4, 3, 2, 1};
-            return fourRows[r[0]];
-        }
-        const int red = pairRow(r[1], r[2], 6);
-        return red >= 0 ? red : pairRow(r[0], r[3], 9);
-    };
     std::vector<u128> enumerated(12, 0);
     forEveryDraw(sheet, [&](const Ranks& r, u128 weight) {
-        const int row = rowOf(r);
+        const int row = oracle::lineOf(r);
         if (row >= 0)
             enumerated[std::size_t(row)] += weight;
     });
     ASSERT_EQ(sheet.rows.size(), enumerated.size());
-    const int gains[12] = {50, 45, 40, 35, 30, 25, 15, 10, 5, 15, 10, 5};
     for (std::size_t i = 0; i < enumerated.size(); ++i) {
         SCOPED_TRACE(sheet.rows[i].outcome);
-        EXPECT_EQ(sheet.rows[i].gain, gains[i]);
+        EXPECT_EQ(sheet.rows[i].gain, oracle::kGainOfLine[i]);
         EXPECT_TRUE(sheet.rows[i].count == enumerated[i])
             << Fixed::ofCount(sheet.rows[i].count).toString(30) << " vs "
             << Fixed::ofCount(enumerated[i]).toString(30);

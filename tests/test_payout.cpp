@@ -1,6 +1,7 @@
 // The payout rules, the generator behind a draw and the scaling of its
 // outputs to ranks: what a player is paid, and whether the cards are fair.
 #include "main/payout.h"
+#include "payoutoracle.h"
 #include "realdraws.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,14 @@ std::string toStd(const QString& s)
 
 std::string describe(const Ranks& r)
 {
-    return std::to_string(r[0]) + "," + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," +
-        std::to_string(r[3]);
+    return std::to_string(card::index(r[0])) + "," + std::to_string(card::index(r[1])) + ","
+           + std::to_string(card::index(r[2])) + "," + std::to_string(card::index(r[3]));
+}
+
+std::array<QString, 4> texts(const Ranks& r)
+{
+    const auto text = [](card::Rank k) { return QString::number(card::index(k)); };
+    return {text(r[0]), text(r[1]), text(r[2]), text(r[3])};
 }
 
 TEST(PayoutTable, GainOfEachRowAndEdgeCase)
@@ -84,19 +91,20 @@ TEST(PayoutTable, GainOfEachRowAndEdgeCase)
 
 // The game decides by text keys; a rank whose text is a prefix or a
 // concatenation of others could slip through a key meant for another rank.
-// Every one of the 13^4 draws is checked against the pay table read in rank
-// terms.
-TEST(PayoutTable, EveryDrawMatchesTheTableInRankTerms)
+// Every one of the 13^4 draws is checked against the rules read in rank
+// terms: the gain, and the line of the pay table the game says it paid.
+TEST(PayoutTable, EveryDrawMatchesTheRulesInRankTerms)
 {
     int mismatches = 0;
     for (int draw = 0; draw < card::kRanks * card::kRanks * card::kRanks * card::kRanks; ++draw) {
-        const Ranks r = {card::Rank(draw % 13), card::Rank(draw / 13 % 13),
-                         card::Rank(draw / 169 % 13), card::Rank(draw / 2197)};
-        const std::optional<payout::Line> line = payout::lineFor(r);
-        const std::string expected = line ? std::to_string(line->gain) : std::string();
-        const std::string got = toStd(payout::gainFor(r));
-        if (got != expected && ++mismatches <= 10)
-            ADD_FAILURE() << describe(r) << ": got \"" << got << "\", want \"" << expected << "\"";
+        const Ranks r = {card::rankAt(draw % 13), card::rankAt(draw / 13 % 13),
+                         card::rankAt(draw / 169 % 13), card::rankAt(draw / 2197)};
+        const int line = oracle::lineOf(r);
+        const std::string expected = line < 0 ? std::string() : std::to_string(oracle::gainOf(r));
+        const payout::Decision d = payout::decide(texts(r));
+        if ((toStd(d.Gain) != expected || d.line != line) && ++mismatches <= 10)
+            ADD_FAILURE() << describe(r) << ": got \"" << toStd(d.Gain) << "\" by line " << d.line
+                          << ", want \"" << expected << "\" by line " << line;
     }
     EXPECT_EQ(mismatches, 0);
 }
@@ -186,37 +194,31 @@ private:
     std::uint32_t m_index = kN;
 };
 
-TEST(DrawGenerator, KnownOutputs)
+// The recurrence above must itself be the published one: its first outputs
+// for two seeds, as the generator's authors list them.
+TEST(ReferenceTwister, GivesThePublishedOutputs)
 {
-    // The 10000th output of a default-seeded mt19937 is fixed by the C++
-    // standard; it pins both generators to the same sequence.
-    std::mt19937 standard;
-    standard.discard(9999);
-    EXPECT_EQ(standard(), 4123659995u);
-    ReferenceTwister reference(5489u);
-    for (int i = 0; i < 9999; ++i)
-        reference.next();
-    EXPECT_EQ(reference.next(), 4123659995u);
-
-    EXPECT_EQ(std::mt19937(5489u)(), 3499211612u);
-    std::mt19937 seededOne(1u);
-    const std::uint32_t firstOfSeedOne[] = {1791095845u, 4282876139u, 3093770124u, 4005303368u};
-    for (std::uint32_t want : firstOfSeedOne)
-        EXPECT_EQ(seededOne(), want);
+    const std::pair<std::uint32_t, std::array<std::uint32_t, 4>> published[] = {
+        {5489u, {3499211612u, 581869302u, 3890346734u, 3586334585u}},
+        {1u, {1791095845u, 4282876139u, 3093770124u, 4005303368u}},
+    };
+    for (const auto& [seed, outputs] : published) {
+        SCOPED_TRACE(seed);
+        ReferenceTwister reference(seed);
+        for (std::uint32_t want : outputs)
+            EXPECT_EQ(reference.next(), want);
+    }
 }
 
-TEST(DrawGenerator, LibraryAgreesWithTheRecurrence)
+// A draw is seeded afresh with the tick count and takes the first four
+// outputs, one per reel from the left, each scaled by multiplying: with the
+// published outputs for seed 5489, r × 13 / 2^32 gives 10, 1, 11, 10.
+TEST(DrawRanks, PublishedSeedGivesItsRanksInReelOrder)
 {
-    const std::uint32_t seeds[] = {0u, 1u, 5489u, 0x7fffffffu, 0x80000000u, 0xffffffffu, 2718281828u};
-    for (std::uint32_t seed : seeds) {
-        SCOPED_TRACE(seed);
-        std::mt19937 standard(seed);
-        ReferenceTwister reference(seed);
-        int mismatches = 0;
-        for (int i = 0; i < 1000; ++i)
-            mismatches += std::uint32_t(standard()) != reference.next() ? 1 : 0;
-        EXPECT_EQ(mismatches, 0);
-    }
+    using enum card::Rank;
+    EXPECT_EQ(describe(payout::drawRanks(5489u)), describe({Jack, Two, Queen, Jack}));
+    // Seeding again gives the same draw: nothing carries over between draws.
+    EXPECT_EQ(describe(payout::drawRanks(5489u)), describe({Jack, Two, Queen, Jack}));
 }
 
 // First 32-bit output that scales to rank k: ⌈k × 2^32 / 13⌉, 2^32 for k = 13.
@@ -227,15 +229,15 @@ std::uint64_t firstOutputOfRank(int k)
 
 TEST(RankScaling, EdgesAndBoundaries)
 {
-    EXPECT_EQ(payout::rankFromOutput(0u), 0);
-    EXPECT_EQ(payout::rankFromOutput(0xffffffffu), 12);
-    EXPECT_EQ(payout::rankFromOutput(330382099u), 0);
-    EXPECT_EQ(payout::rankFromOutput(330382100u), 1);
+    EXPECT_EQ(card::index(payout::rankFromOutput(0u)), 0);
+    EXPECT_EQ(card::index(payout::rankFromOutput(0xffffffffu)), 12);
+    EXPECT_EQ(card::index(payout::rankFromOutput(330382099u)), 0);
+    EXPECT_EQ(card::index(payout::rankFromOutput(330382100u)), 1);
     for (int k = 1; k < 13; ++k) {
         SCOPED_TRACE(k);
         const std::uint64_t first = firstOutputOfRank(k);
-        EXPECT_EQ(payout::rankFromOutput(std::uint32_t(first)), k);
-        EXPECT_EQ(payout::rankFromOutput(std::uint32_t(first - 1)), k - 1);
+        EXPECT_EQ(card::index(payout::rankFromOutput(std::uint32_t(first))), k);
+        EXPECT_EQ(card::index(payout::rankFromOutput(std::uint32_t(first - 1))), k - 1);
     }
     for (int k = 0; k < 13; ++k) {
         SCOPED_TRACE(k);

@@ -23,7 +23,7 @@ TEST_F(Reels, FrameTable)
 {
     for (int f = 0; f <= 12; ++f)
         for (int k = 1; k <= 4; ++k)
-            EXPECT_EQ(machine::frameCard(f, k), kFrames[f][k - 1]) << f << "," << k;
+            EXPECT_EQ(machine::frameCard(f, k).code(), kFrames[f][k - 1]) << f << "," << k;
 }
 
 TEST_F(Reels, IdleFrameEverySecondUntilTheFirstPull)

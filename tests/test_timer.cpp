@@ -309,11 +309,10 @@ TEST_F(QtEngine, ACountStartedByAnInputCountsFromTheMomentItsStampNames)
         SCOPED_TRACE(r.what);
         now = Clock::time_point(us(r.nowUs));
         TTimer* t = make(1000);
-        {
-            const InputMoment released(quint64(r.stampMs));
+        countFromInput(quint64(r.stampMs), [t] {
             t->setEnabled(true);
             t->setInterval(150); // the count restarts, from the input again
-        }
+        });
         const std::optional<Clock::time_point> at = engine.dueTime(*t);
         ASSERT_TRUE(at);
         EXPECT_EQ(std::chrono::duration_cast<us>(at->time_since_epoch()).count(), r.dueUs);
@@ -335,8 +334,7 @@ TEST_F(QtEngine, InsideAMessagesLoopAnInputsCountsStartFromNow)
     const quint64 stamp = quint64(std::chrono::duration_cast<ms>(now.time_since_epoch()).count()) - 7;
     TTimer* inMessage = make(150);
     TTimer* afterMessage = make(150);
-    {
-        const InputMoment released(stamp);
+    countFromInput(stamp, [&] {
         QEventLoop message;
         QTimer::singleShot(0, &message, [&] {
             inMessage->setEnabled(true);
@@ -344,7 +342,7 @@ TEST_F(QtEngine, InsideAMessagesLoopAnInputsCountsStartFromNow)
         });
         message.exec();
         afterMessage->setEnabled(true);
-    }
+    });
     using us = std::chrono::microseconds;
     EXPECT_EQ(due(*inMessage), 40 + 150);
     EXPECT_EQ(std::chrono::duration_cast<us>(*engine.dueTime(*afterMessage) - t0).count(),

@@ -1,6 +1,7 @@
 #include "tools/parsheet.h"
 
-#include "main/payout.h"
+#include "main/paytable.h"
+#include "main/rankscale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +66,7 @@ std::uint64_t firstOutputOf(int rank)
     std::uint64_t lo = 0, hi = std::uint64_t(1) << 32;
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (payout::rankFromOutput(quint32(mid)) >= rank)
+        if (card::index(payout::rankFromOutput(std::uint32_t(mid))) >= rank)
             hi = mid;
         else
             lo = mid + 1;
@@ -78,14 +79,12 @@ std::vector<card::Rank> payingRedPairRanks()
 {
     std::vector<card::Rank> ranks;
     for (const payout::Line& line : payout::kPaytable)
-        for (int r = 0; r < card::kRanks; ++r)
-            if (line.where == payout::Where::RedPair && line.ranks.contains(card::Rank(r)))
-                ranks.push_back(card::Rank(r));
+        for (card::Rank r : card::kAllRanks)
+            if (line.where == payout::Where::RedPair && line.ranks.contains(r))
+                ranks.push_back(r);
     return ranks;
 }
 
-const char* const kRankNames[13] = {"Ace", "Two",  "Three", "Four",  "Five",  "Six", "Seven",
-                                    "Eight", "Nine", "Ten", "Jack", "Queen", "King"};
 
 std::string padLeft(const std::string& s, std::size_t width)
 {
@@ -179,14 +178,14 @@ Sheet compute()
     auto pair = [&](int k) { return u128(sheet.rankCount[k]) * sheet.rankCount[k]; };
     u128 payingRedPairs = 0;
     for (card::Rank k : payingRedPairRanks())
-        payingRedPairs += pair(k);
+        payingRedPairs += pair(card::index(k));
 
     // Each line of the pay table pays only draws that no line above it
     // pays, and the counts follow that order.
     for (const payout::Line& row : payout::kPaytable) {
         u128 count = 0;
         for (int k = 0; k < card::kRanks; ++k) {
-            if (!row.ranks.contains(card::Rank(k)))
+            if (!row.ranks.contains(card::rankAt(k)))
                 continue;
             switch (row.where) {
             case payout::Where::FourReels:
@@ -228,9 +227,9 @@ std::string format(const Sheet& sheet)
     line("Each reel takes one 32-bit output r of the generator and shows rank");
     line("floor(13 r / 2^32), so a rank comes up for 330382099 or 330382100 of");
     line("the 2^32 outputs rather than exactly 1 in 13:");
-    for (int k = 0; k < 13; ++k)
-        line("  " + padRight(kRankNames[k], 6) + padLeft(std::to_string(sheet.rankCount[k]), 11) +
-             " / 2^32");
+    for (card::Rank r : card::kAllRanks)
+        line("  " + padRight(std::string(card::englishName(r)), 6)
+             + padLeft(std::to_string(sheet.rankCount[card::index(r)]), 11) + " / 2^32");
     line("");
     line("Probabilities are exact fractions of 2^128, rounded to " +
          std::to_string(kProbabilityDecimals) + " places.");

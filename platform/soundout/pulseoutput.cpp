@@ -7,8 +7,10 @@
 // next sound is asked for.
 #include "platform/soundout/pulseoutput.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
@@ -34,14 +36,19 @@ constexpr auto kConnectWithin = std::chrono::seconds(3);
 // The game's sounds last a second or two; nothing much longer is kept.
 constexpr int kLongestSeconds = 30;
 
-// How the game shows in the desktop's sound mixer: under its own name and
-// icon, as a game's sound.
+// How the program shows in the desktop's sound mixer: under the name, id
+// and icon the application gave itself, as a game's sound.
 pa_proplist* gameProperties()
 {
+    const QByteArray id = QCoreApplication::applicationName().toUtf8();
     pa_proplist* p = pa_proplist_new();
-    pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "Kolbrix");
-    pa_proplist_sets(p, PA_PROP_APPLICATION_ID, "kolbrix");
-    pa_proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME, "kolbrix");
+    pa_proplist_sets(p, PA_PROP_APPLICATION_NAME,
+                     QGuiApplication::applicationDisplayName().toUtf8().constData());
+    pa_proplist_sets(p, PA_PROP_APPLICATION_ID, id.constData());
+    pa_proplist_sets(p, PA_PROP_APPLICATION_ICON_NAME,
+                     QGuiApplication::desktopFileName().isEmpty()
+                         ? id.constData()
+                         : QGuiApplication::desktopFileName().toUtf8().constData());
     pa_proplist_sets(p, PA_PROP_MEDIA_ROLE, "game");
     return p;
 }
@@ -179,7 +186,7 @@ PulseOutput::Sound& PulseOutput::sound(const QString& path)
     // game, takes the same place instead of adding to the server's cache.
     s->mediaName = QFileInfo(path).fileName().toStdString();
     // The server takes letters, digits, '.', '_' and '-' in a cache name.
-    s->cacheName = "kolbrix-" + s->mediaName;
+    s->cacheName = QCoreApplication::applicationName().toStdString() + '-' + s->mediaName;
     for (char& c : s->cacheName)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
             c = '_';
@@ -190,7 +197,8 @@ PulseOutput::Sound& PulseOutput::sound(const QString& path)
 void PulseOutput::connect()
 {
     pa_proplist* props = gameProperties();
-    context_ = pa_context_new_with_proplist(api_, "Kolbrix", props);
+    context_ = pa_context_new_with_proplist(
+        api_, QGuiApplication::applicationDisplayName().toUtf8().constData(), props);
     pa_proplist_free(props);
     if (!context_)
         return;

@@ -21,6 +21,16 @@ inline constexpr QColor kWhite{255, 255, 255};
 inline constexpr QColor kPanelGrey{105, 105, 105}; // 3-D dark shadow
 inline constexpr QColor kRulesYellow{255, 255, 204};
 
+// The mute mark: a dark, see-through badge that keeps its white loudspeaker
+// legible on the felt, crossed out in red.
+inline constexpr QColor kMuteBadge{0, 0, 0, 150};
+inline constexpr QColor kMuteCross{235, 60, 50};
+
+// A card face the deck lacks, drawn in its place: a white card with a grey
+// edge, its index in black or in a card's red.
+inline constexpr QColor kPlaceholderEdge{128, 128, 128};
+inline constexpr QColor kCardRed{208, 0, 0};
+
 struct NamedColour {
     const char* name;
     QColor colour;
@@ -31,6 +41,8 @@ inline constexpr NamedColour kNamed[] = {
     {"black", kBlack},         {"rim_grey", kRimGrey},   {"light_grey", kLightGrey},
     {"felt", kFelt},           {"knob_red", kKnobRed},   {"suit_red", kSuitRed},
     {"white", kWhite},         {"panel_grey", kPanelGrey}, {"rules_yellow", kRulesYellow},
+    {"mute_badge", kMuteBadge}, {"mute_cross", kMuteCross}, {"placeholder_edge", kPlaceholderEdge},
+    {"card_red", kCardRed},
 };
 
 } // namespace art

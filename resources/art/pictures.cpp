@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace art {
@@ -263,30 +264,32 @@ void drawLettering(QPainter& p, const char* text, QPointF origin, double height,
     }
 }
 
-// One playing card of the icon: white face, rank in the corner, its pips.
-void drawIconCard(QPainter& p, const QRectF& face, char rank, Suit suit)
+// One playing card of the icon (Ace to Four): white face, rank in the
+// corner, its pips.
+void drawIconCard(QPainter& p, const QRectF& face, card::Card c)
 {
+    const Suit suit = c.suit;
     QPainterPath outline;
     outline.addRoundedRect(face, 1.0, 1.0);
     p.fillPath(outline, kWhite);
     p.strokePath(outline, QPen(kRimGrey, 0.35));
 
     const QColor ink = suitColour(suit);
-    const char corner[] = {rank, '\0'};
-    drawLettering(p, corner, face.topLeft() + QPointF(0.9, 0.9), 3.0, 0.6, ink);
+    const std::string corner(card::indexLabel(c.rank));
+    drawLettering(p, corner.c_str(), face.topLeft() + QPointF(0.9, 0.9), 3.0, 0.6, ink);
 
     // Pip centres as fractions of the face, as a card lays out 1 to 4 pips.
     std::vector<QPointF> pips;
     double pipWidth = 2.6;
-    switch (rank) {
-    case 'A':
+    switch (c.rank) {
+    case card::Rank::Ace:
         pips = {{0.5, 0.55}};
         pipWidth = 6.0;
         break;
-    case '2':
+    case card::Rank::Two:
         pips = {{0.55, 0.33}, {0.55, 0.75}};
         break;
-    case '3':
+    case card::Rank::Three:
         pips = {{0.55, 0.3}, {0.55, 0.55}, {0.55, 0.8}};
         break;
     default:
@@ -314,7 +317,7 @@ QPainterPath suitShape(Suit suit, const QRectF& box)
 
 QColor suitColour(Suit suit)
 {
-    return suit == Suit::Diamonds || suit == Suit::Hearts ? kSuitRed : kBlack;
+    return card::isRed(suit) ? kSuitRed : kBlack;
 }
 
 void drawTable(QPainter& p)
@@ -420,11 +423,10 @@ void drawIcon(QPainter& p)
     fillRoundedRect(p, creditBox, 0.6, kWhite);
     drawLettering(p, "8", creditBox.center() - QPointF(0.8, 1.6), 3.2, 0.6, kBlack);
 
-    // The four reels: a card each, its suit above it.
-    const struct {
-        char rank;
-        Suit suit;
-    } reels[] = {{'A', Suit::Clubs}, {'2', Suit::Diamonds}, {'3', Suit::Hearts}, {'4', Suit::Spades}};
+    // The four reels as they idle: a card each, its suit above it.
+    using enum card::Rank;
+    const card::Card reels[] = {{Ace, Suit::Clubs}, {Two, Suit::Diamonds}, {Three, Suit::Hearts},
+                                {Four, Suit::Spades}};
     const QSizeF card(10.4, 16.0);
     const double gap = 1.8;
     const double rowLeft = felt.center().x() - (4 * card.width() + 3 * gap) / 2;
@@ -436,7 +438,7 @@ void drawIcon(QPainter& p)
         const QRectF above(QPointF(face.center().x() - symbol.width() / 2, suitMiddle - suitHeight / 2),
                            symbol);
         p.fillPath(suitShape(reels[i].suit, above), suitColour(reels[i].suit));
-        drawIconCard(p, face, reels[i].rank, reels[i].suit);
+        drawIconCard(p, face, reels[i]);
     }
 
     // The play button under the cards.

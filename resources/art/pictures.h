@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardcode/card.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
@@ -12,7 +14,7 @@ class QPainter;
 // the high-density (@2x) variant, so both come from the same shapes.
 namespace art {
 
-enum class Suit { Clubs, Diamonds, Hearts, Spades };
+using card::Suit;
 
 // A suit symbol filling `box` edge to edge (stem included).
 QPainterPath suitShape(Suit suit, const QRectF& box);

@@ -64,7 +64,7 @@ bool cardFaces(const char* outdir)
     SvgCardLibrary cards;
     Surface surface(nullptr, machine::kCardSize);
     const quint32 ground = art::kWhite.rgb() & 0xFFFFFFu;
-    for (card::Code code = 0; code < card::kCards; ++code) {
+    for (int code = 0; code < card::kCards; ++code) {
         if (!cards.cdtDrawExt(surface, 0, 0, machine::kCardSize.width(),
                               machine::kCardSize.height(), code, 0, ground)) {
             std::fprintf(stderr, "the card library painted no card %d\n", code);
