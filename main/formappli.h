@@ -194,6 +194,9 @@ private:
     void CreateMute();
 
     void CreateControls();
+    void ArrangeFocus();
+    void NameForScreenReaders();
+    void BindControls();
     void CreateTimers();
     void StepTimer(int n);
     void PaintFrame(int frame);

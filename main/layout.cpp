@@ -1,7 +1,7 @@
 // The window and its fixed layout: every control's place, look and binding.
 #include "main/formappli.h"
 
-#include "main/machine.h"
+#include "main/places.h"
 #include "main/readypictures.h"
 #include "main/rules.h"
 #include "platform/accessible.h"
@@ -27,8 +27,6 @@ QIcon KolbrixIcon()
 }
 
 namespace {
-
-constexpr QSize kClientSize(810, 512);
 
 // Colours the window takes from the classic desktop scheme.
 using art::kPanelGrey;
@@ -82,6 +80,15 @@ QPushButton* button(QWidget* parent, const QString& caption, QRect geometry)
     return btn;
 }
 
+QLabel* label(QWidget* parent, QRect geometry, Qt::Alignment alignment)
+{
+    auto* l = new QLabel(parent);
+    l->setGeometry(geometry);
+    l->setAlignment(alignment);
+    inkWith(l, kInk);
+    return l;
+}
+
 } // namespace
 
 TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
@@ -99,8 +106,11 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     QFont uiFont(QStringLiteral("DejaVu Sans"));
     uiFont.setPixelSize(kTextPixels);
     setFont(uiFont);
-    resize(kClientSize);
+    resize(place::kClient);
     CreateControls();
+    ArrangeFocus();
+    NameForScreenReaders();
+    BindControls();
     CreateMute();
     CreateTimers();
     FormCreate();
@@ -110,55 +120,48 @@ void TFormAppli::CreateControls()
 {
     // Creation order is stacking order among pictures and labels, and among
     // buttons and the panel; the surface goes between the two groups.
-    ImgLev1 = picture(this, ":/pictures/lever-down.jpg", {720, 0, 90, 539});
-    ImgFond = picture(this, ":/pictures/table.jpg", {0, -3, 720, 515});
-    BtnRejouer = button(this, QStringLiteral("REJOUER"), {271, 344, 192, 50});
+    ImgLev1 = picture(this, ":/pictures/lever-down.jpg", place::ImgLev1);
+    ImgFond = picture(this, ":/pictures/table.jpg", place::ImgFond);
+    BtnRejouer = button(this, QStringLiteral("REJOUER"), place::BtnRejouer);
     BtnRejouer->hide();
-    BtnQuit = button(this, QStringLiteral("QUITTER"), {268, 416, 195, 50});
+    BtnQuit = button(this, QStringLiteral("QUITTER"), place::BtnQuit);
     BtnQuit->setEnabled(false);
-
-    LbCredit = new QLabel(QStringLiteral("CREDIT"), this);
+    LbCredit = label(this, {}, Qt::AlignLeft | Qt::AlignTop);
     LbCredit->setFont(bigFont(font()));
-    LbCredit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LbCredit->move(496, 38);
+    LbCredit->setText(QStringLiteral("CREDIT"));
+    LbCredit->move(place::LbCredit);
     LbCredit->adjustSize();
-    inkWith(LbCredit, kInk);
-
-    ImgLev0 = picture(this, ":/pictures/lever-up.jpg", {720, 0, 90, 512});
+    ImgLev0 = picture(this, ":/pictures/lever-up.jpg", place::ImgLev0);
     ImgLev0->setEnabled(false);
-    Img1 = picture(this, ":/pictures/clubs.png", {120, 104, 42, 72});
-    Img2 = picture(this, ":/pictures/diamonds.png", {264, 104, 42, 72});
-    Img3 = picture(this, ":/pictures/hearts.png", {416, 104, 42, 72});
-    Img4 = picture(this, ":/pictures/spades.png", {568, 104, 42, 72});
-
-    LblCred = new QLabel(this);
-    LblCred->setGeometry(616, 32, 80, 53);
+    Img1 = picture(this, ":/pictures/clubs.png", place::Img1);
+    Img2 = picture(this, ":/pictures/diamonds.png", place::Img2);
+    Img3 = picture(this, ":/pictures/hearts.png", place::Img3);
+    Img4 = picture(this, ":/pictures/spades.png", place::Img4);
+    LblCred = label(this, place::LblCred, Qt::AlignCenter);
     LblCred->setFont(bigFont(font()));
-    LblCred->setAlignment(Qt::AlignCenter);
     fillWith(LblCred, kTextBoxWhite);
-    inkWith(LblCred, kInk);
 
     Pan1 = new QFrame(this);
-    Pan1->setGeometry(208, 38, 320, 402);
+    Pan1->setGeometry(place::Pan1);
     Pan1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Pan1->setLineWidth(1);
     fillWith(Pan1, kPanelGrey);
-    BtnOk = button(Pan1, QStringLiteral("Ok"), {120, 368, 75, 25});
-    LbInfo = new QLabel(Pan1);
-    LbInfo->setGeometry(8, 8, 304, 352);
+    BtnOk = button(Pan1, QStringLiteral("Ok"), place::BtnOk);
+    LbInfo = label(Pan1, place::LbInfo, Qt::AlignLeft | Qt::AlignTop);
     LbInfo->setTextFormat(Qt::PlainText);
-    LbInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LbInfo->setWordWrap(true);
     LbInfo->setText(RulesText());
     fillWith(LbInfo, kRulesYellow);
-    inkWith(LbInfo, kInk);
 
-    surface_ = new Surface(this, kClientSize);
+    surface_ = new Surface(this, place::kClient);
     surface_->move(0, 0);
     BtnRejouer->raise();
     BtnQuit->raise();
     Pan1->raise();
+}
 
+void TFormAppli::ArrangeFocus()
+{
     // The keyboard goes lever, « REJOUER » (when shown), « QUITTER », and
     // round again; the lever takes the focus once it is enabled, and the
     // mouse gives it the focus as it does to a button.
@@ -166,20 +169,25 @@ void TFormAppli::CreateControls()
     setTabOrder(BtnRejouer, BtnQuit);
     setTabOrder(BtnQuit, BtnOk);
     setTabOrder(BtnOk, ImgLev0);
+    BtnOk->setFocus();
+}
 
-    // Short names for screen readers; the credit label speaks its value.
-    ImgLev0->setAccessibleName(QStringLiteral("Levier"));
-    ImgLev1->setAccessibleName(QStringLiteral("Levier abaissé"));
-    ImgFond->setAccessibleName(QStringLiteral("Table de jeu"));
-    Img1->setAccessibleName(QStringLiteral("Trèfle"));
-    Img2->setAccessibleName(QStringLiteral("Carreau"));
-    Img3->setAccessibleName(QStringLiteral("Cœur"));
-    Img4->setAccessibleName(QStringLiteral("Pique"));
+void TFormAppli::NameForScreenReaders()
+{
+    // Short names; the credit label speaks its value.
+    const std::pair<QWidget*, const char*> names[] = {
+        {ImgLev0, "Levier"},  {ImgLev1, "Levier abaissé"}, {ImgFond, "Table de jeu"},
+        {Img1, "Trèfle"},     {Img2, "Carreau"},           {Img3, "Cœur"},
+        {Img4, "Pique"},      {LbInfo, "Règles du jeu"},   {Pan1, "Information"},
+        {surface_, "Rouleaux"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(QString::fromUtf8(name));
     LblCred->setAccessibleDescription(QStringLiteral("Crédit"));
-    LbInfo->setAccessibleName(QStringLiteral("Règles du jeu"));
-    Pan1->setAccessibleName(QStringLiteral("Information"));
-    surface_->setAccessibleName(QStringLiteral("Rouleaux"));
+}
 
+void TFormAppli::BindControls()
+{
     ImgLev0->onMouseDown = [this](QMouseEvent* e) { LeverPressed(e); };
     ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };
     ImgLev0->onPress = [this] { LeverAction(); };
@@ -189,7 +197,6 @@ void TFormAppli::CreateControls()
     connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
     connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
     connect(BtnRejouer, &QPushButton::clicked, this, &TFormAppli::BtnRejouerClick);
-    BtnOk->setFocus();
 }
 
 void TFormAppli::CreateTimers()
@@ -199,19 +206,8 @@ void TFormAppli::CreateTimers()
     auto& engine = platform_.timers();
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 10, 11, 12})
         tempos_[n] = new TTimer(this, engine);
-    Tempo0 = tempos_[0];
-    Tempo1 = tempos_[1];
-    Tempo2 = tempos_[2];
-    Tempo3 = tempos_[3];
-    Tempo4 = tempos_[4];
-    Tempo5 = tempos_[5];
-    Tempo6 = tempos_[6];
-    Tempo7 = tempos_[7];
-    Tempo8 = tempos_[8];
-    Tempo9 = tempos_[9];
-    Tempo10 = tempos_[10];
-    Tempo11 = tempos_[11];
-    Tempo12 = tempos_[12];
+    TTimer** const named[] = {&Tempo0, &Tempo1, &Tempo2,  &Tempo3,  &Tempo4,  &Tempo5, &Tempo6,
+                              &Tempo7, &Tempo8, &Tempo9, &Tempo10, &Tempo11, &Tempo12};
     static constexpr void (TFormAppli::*handlers[13])() = {
         &TFormAppli::Tempo0Timer,  &TFormAppli::Tempo1Timer,  &TFormAppli::Tempo2Timer,
         &TFormAppli::Tempo3Timer,  &TFormAppli::Tempo4Timer,  &TFormAppli::Tempo5Timer,
@@ -219,8 +215,10 @@ void TFormAppli::CreateTimers()
         &TFormAppli::Tempo9Timer,  &TFormAppli::Tempo10Timer, &TFormAppli::Tempo11Timer,
         &TFormAppli::Tempo12Timer,
     };
-    for (int n = 0; n <= 12; ++n)
+    for (int n = 0; n <= 12; ++n) {
+        *named[n] = tempos_[n];
         tempos_[n]->onTimer = [this, handler = handlers[n]] { (this->*handler)(); };
+    }
     Tempo0->setEnabled(true);
 
     // Not one of the reels': lets go a lever that a key held (lever.cpp).

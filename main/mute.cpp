@@ -5,6 +5,7 @@
 // « Son activé », and hear of each change.
 #include "main/formappli.h"
 
+#include "main/places.h"
 #include "platform/platform.h"
 #include "resources/art/palette.h"
 
@@ -15,9 +16,6 @@
 #include <QShortcut>
 
 namespace {
-
-// On the felt, clear of the frame, the credit box and the information panel.
-constexpr QRect kMarkPlace(26, 22, 34, 28);
 
 const QString kSettingsKey = QStringLiteral("sound/muted");
 
@@ -33,7 +31,7 @@ public:
     explicit MuteMark(QWidget* parent) : QLabel(parent)
     {
         setObjectName(QStringLiteral("ImgSonCoupe"));
-        setGeometry(kMarkPlace);
+        setGeometry(place::ImgSonCoupe);
         setFocusPolicy(Qt::NoFocus);
         setMuted(false);
     }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where each control of the window sits: left, top, width and height in
+// pixels of a 96 dpi screen, in its parent's client area (the window's, or
+// the information panel's for « Ok » and the rules).
+namespace place {
+
+inline constexpr QSize kClient(810, 512);
+
+inline constexpr QRect ImgLev1(720, 0, 90, 539);
+inline constexpr QRect ImgFond(0, -3, 720, 515);
+inline constexpr QRect BtnRejouer(271, 344, 192, 50);
+inline constexpr QRect BtnQuit(268, 416, 195, 50);
+// « CREDIT » takes the size of its text.
+inline constexpr QPoint LbCredit(496, 38);
+inline constexpr QRect ImgLev0(720, 0, 90, 512);
+inline constexpr QRect Img1(120, 104, 42, 72);
+inline constexpr QRect Img2(264, 104, 42, 72);
+inline constexpr QRect Img3(416, 104, 42, 72);
+inline constexpr QRect Img4(568, 104, 42, 72);
+inline constexpr QRect LblCred(616, 32, 80, 53);
+inline constexpr QRect Pan1(208, 38, 320, 402);
+inline constexpr QRect BtnOk(120, 368, 75, 25);   // in Pan1
+inline constexpr QRect LbInfo(8, 8, 304, 352);   // in Pan1
+
+// The mute mark: on the felt, clear of the frame, the credit box and the
+// information panel.
+inline constexpr QRect ImgSonCoupe(26, 22, 34, 28);
+
+} // namespace place
