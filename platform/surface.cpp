@@ -96,6 +96,7 @@ void Surface::showPainted()
         return;
     const QRegion shown = std::exchange(pending_, QRegion());
     repaint(shown);
+    sentSinceWait_ = true;
     readyForNext(shown);
 }
 
@@ -120,11 +121,13 @@ void Surface::readyForNext(const QRegion& shown)
 void Surface::waitUntilShown()
 {
     QGuiApplication::sync();
+    sentSinceWait_ = false;
 }
 
 void Surface::paintEvent(QPaintEvent* event)
 {
     pending_ -= event->region();
+    sentSinceWait_ = true;
     // Until the first card, the layer is all transparent: nothing to draw.
     if (image_.isNull())
         return;

@@ -28,6 +28,9 @@ public:
     void waitUntilShown();
     // Whether anything painted is still waiting to be shown.
     bool hasUnshown() const { return !pending_.isEmpty(); }
+    // Whether all that was painted is shown and the window system has it:
+    // nothing waits to be shown, nor has been sent since waitUntilShown().
+    bool allShown() const { return pending_.isEmpty() && !sentSinceWait_; }
 
     // What the painting shows, in words, for screen readers: the layer reads
     // as this text, and a new one is announced.
@@ -41,6 +44,7 @@ private:
     QImage image_;
     QString spokenText_;
     QRegion pending_;
+    bool sentSinceWait_ = false;
     void fitToScreen();
     void readyForNext(const QRegion& shown);
 };

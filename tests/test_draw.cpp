@@ -1,6 +1,8 @@
 // The draw at the end of a spin, through the window, with fixed seeds.
 #include "windowfixture.h"
 
+#include "platform/surface.h"
+
 namespace {
 
 using Draw = WindowTest;
@@ -45,6 +47,27 @@ TEST_F(Draw, EachGainIsPaidShownAndCredited)
         ASSERT_EQ(painted.size(), 8u) << "frame 12, then the result";
         EXPECT_EQ(std::vector<int>(painted.begin() + 4, painted.end()), expected);
     }
+}
+
+// The player sees the cards that won before hearing or reading of it: as
+// the win sound starts and as its message opens, the result is on screen
+// and the window system has it.
+TEST_F(Draw, AWinsCardsAreShownBeforeItsSoundAndMessage)
+{
+    start();
+    seedDraws(seedPaying("15"));
+    QStringList seen;
+    const auto look = [&](const QString& what) {
+        seen << what + (form->Canvas().allShown() ? " after the cards" : " before the cards");
+    };
+    platform.onSound = [&](const QString& name) {
+        if (name == QLatin1String(sounds::kWin))
+            look("sound");
+    };
+    platform.whileMessageOpen = [&](const QString&) { look("message"); };
+    pull();
+    platform.clock.advance(kSpin);
+    EXPECT_EQ(seen, (QStringList {"sound after the cards", "message after the cards"}));
 }
 
 TEST_F(Draw, ALosingDrawChangesNothing)

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -312,14 +314,31 @@ TEST(SoundPlayer, EndsAtOnceWithAnIdleOutput)
     EXPECT_TRUE(log->destroyed);
 }
 
+// No sound server at all: the output is asked for once, off the window's
+// thread, and every call after that is taken and let go, muting included.
 TEST(SoundPlayer, WithNoOutputAtAllTheGameGoesOnSilently)
 {
-    SoundPlayer player([] { return std::unique_ptr<SoundOutput>(); });
-    player.prepare({"Sonrotation.wav"});
-    player.play("Sonrotation.wav");
-    player.setMuted(true);
-    player.setMuted(false);
-    player.play("Songain.wav");
+    std::atomic<int> made = 0;
+    std::promise<std::thread::id> madeOn;
+    {
+        SoundPlayer player([&] {
+            if (made++ == 0)
+                madeOn.set_value(std::this_thread::get_id());
+            return std::unique_ptr<SoundOutput>();
+        });
+        player.prepare({"Sonrotation.wav"});
+        player.play("Sonrotation.wav");
+        player.setMuted(true);
+        EXPECT_TRUE(player.muted());
+        player.play("Songain.wav");
+        player.setMuted(false);
+        EXPECT_FALSE(player.muted());
+        player.play("Songain.wav");
+        std::future<std::thread::id> asked = madeOn.get_future();
+        ASSERT_EQ(asked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_NE(asked.get(), std::this_thread::get_id());
+    }
+    EXPECT_EQ(made, 1) << "a missing output is not asked for again at each sound";
 }
 
 // --- Reading the wave files -----------------------------------------------

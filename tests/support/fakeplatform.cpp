@@ -93,6 +93,8 @@ void FakePlatform::showMessage(QWidget* parent, const QString& text)
 void FakePlatform::playSound(const QString& name)
 {
     events.push_back(soundEvent(name));
+    if (onSound)
+        onSound(name);
     if (options_.play)
         options_.play(name);
 }

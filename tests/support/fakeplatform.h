@@ -90,6 +90,8 @@ public:
     bool soundMuted = false;
     // Runs while the message is "open", before the player closes it.
     std::function<void(const QString&)> whileMessageOpen;
+    // Runs as each sound starts, after it is logged.
+    std::function<void(const QString&)> onSound;
     // Source of the tick count; by default the manual clock's time.
     std::function<quint32()> tick;
 
