@@ -81,5 +81,7 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     }
     if (LblCred->text() != QLatin1String(machine::kNoCredit))
         HideRejouer();
+    if (!closing_)
+        Announce(names.join(QStringLiteral(", ")) + QStringLiteral(". Crédit : ") + LblCred->text());
     drawing_ = false;
 }

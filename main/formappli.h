@@ -20,6 +20,9 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 class Surface;
+namespace a11y {
+class Announcer;
+}
 
 // The one window of the game: the table, the lever, the credit box and the
 // information panel, and the whole machine state behind them. Its code is
@@ -186,6 +189,11 @@ private:
     // Tick counts of draws that came due while a win message was open.
     std::deque<quint32> waitingDraws_;
     void Draw(quint32 seed, bool cameDue);
+
+    // What a screen reader is told of, wherever its focus is (announce.cpp).
+    a11y::Announcer* announcer_ = nullptr;
+    void Announce(const QString& news);
+    void AnnounceCredit();
 
     // Set once the window closes: the program is ending.
     bool closing_ = false;

@@ -29,6 +29,7 @@ void TFormAppli::BtnOkClick()
     // which would otherwise hand it on to « QUITTER ».
     ImgLev0->setFocus(Qt::OtherFocusReason);
     Pan1->hide();
+    AnnounceCredit();
 }
 
 void TFormAppli::WriteCredit(const QString& text)
@@ -133,8 +134,10 @@ void TFormAppli::Essai()
 
 void TFormAppli::BtnRejouerClick()
 {
-    if (LblCred->text() == QLatin1String(machine::kNoCredit))
+    if (LblCred->text() == QLatin1String(machine::kNoCredit)) {
         WriteCredit(QLatin1String(machine::kStartCredit));
+        AnnounceCredit();
+    }
     HideRejouer();
 }
 

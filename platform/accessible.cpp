@@ -66,10 +66,25 @@ QString TextWidget::attributes(int offset, int* startOffset, int* endOffset) con
 
 namespace {
 
-QAccessibleInterface* labelFactory(const QString& className, QObject* object)
+class AnnouncerAccessible final : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(Announcer* a) : QAccessibleWidget(a, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<Announcer*>(widget())->said();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* textFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("QLabel") && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("QLabel"))
         return new TextWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
+    if (className == QLatin1String("a11y::Announcer"))
+        return new AnnouncerAccessible(static_cast<Announcer*>(object));
     return nullptr;
 }
 
@@ -78,10 +93,31 @@ QAccessibleInterface* labelFactory(const QString& className, QObject* object)
 void installLabelText()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(labelFactory);
+        QAccessible::installFactory(textFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+Announcer::Announcer(QWidget* parent)
+    : QWidget(parent)
+{
+    installLabelText();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    resize(0, 0);
+}
+
+void Announcer::say(const QString& text)
+{
+    said_ = text;
+    // A notification is spoken when it shows: show it again, with its news
+    // as its name.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    emit announced(text);
 }
 
 void textChanged(QWidget* w, const QString& before, const QString& after)

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QString>
+#include <QWidget>
 
 class QWidget;
 
@@ -44,5 +45,24 @@ void installLabelText();
 // (the same text again is news too: another draw of the same cards): the
 // text and the name that it gives are both announced as changed.
 void textChanged(QWidget* w, const QString& before, const QString& after);
+
+// News that no focused control carries (the cards a spin stopped on, the
+// credit): screen readers present a label's or the surface's new text only
+// while it has the focus, but speak a notification as it shows, wherever
+// the focus is. It draws nothing and takes no mouse or focus.
+class Announcer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget* parent);
+    void say(const QString& text);
+    const QString& said() const { return said_; }
+
+signals:
+    // Each piece of news as it goes out.
+    void announced(const QString& text);
+
+private:
+    QString said_;
+};
 
 } // namespace a11y

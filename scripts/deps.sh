@@ -15,7 +15,7 @@ test_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick openbox icewm
   pulseaudio pulseaudio-utils sox dpkg-dev file valgrind
   lintian appstream desktop-file-utils mmdebstrap
-  weston dbus at-spi2-core python3-pyatspi
+  weston dbus at-spi2-core python3-pyatspi orca
 )
 bench_pkgs=(
   hyperfine libbenchmark-dev libgtest-dev

@@ -6,6 +6,7 @@
 #include "windowfixture.h"
 
 #include "main/rules.h"
+#include "platform/accessible.h"
 #include "platform/messagebox.h"
 #include "platform/surface.h"
 
@@ -166,3 +167,39 @@ TEST_F(Accessibility, TheWinMessageReadsAsTextAndClosesByItsButton)
 }
 
 } // namespace
+
+// Screen readers present a label's new text only while it has the focus, so
+// what a blind player must hear after Ok, a refill and each draw also goes
+// out as a notification, which they speak wherever the focus is (heard with
+// a real screen reader in the display tests).
+TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
+{
+    QStringList heard;
+    const auto listen = [&] {
+        auto* voice = form->findChild<a11y::Announcer*>();
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(of(voice)->role(), QAccessible::Notification);
+        QObject::connect(voice, &a11y::Announcer::announced, [&](const QString& news) {
+            EXPECT_EQ(of(voice)->text(QAccessible::Name), news);
+            heard << news;
+        });
+    };
+    start();
+    listen();
+    EXPECT_EQ(form->findChild<a11y::Announcer*>()->said(), "Crédit : 10");
+
+    seedDraws(seedPaying("15"));
+    pull();
+    platform.clock.advance(1800);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.last(), textOf(reels()) + ". Crédit : 24") << "the credit after the gain";
+
+    setCredit("1");
+    seedDraws(seedPaying(""));
+    pull();
+    platform.clock.advance(1800);
+    EXPECT_EQ(heard.last(), textOf(reels()) + ". Crédit : 0");
+    form->BtnRejouerClick();
+    EXPECT_EQ(heard.last(), "Crédit : 10");
+    EXPECT_EQ(heard.size(), 3) << "a pull itself, heard as its key, adds nothing";
+}

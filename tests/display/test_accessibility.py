@@ -24,78 +24,17 @@ if importlib.util.find_spec("pyatspi") is None and os.path.exists("/usr/bin/pyth
         and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
     os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
 
-import re
-import subprocess
 import time
 
-from xkit import Game, Run, Timeout, start_process, stop_process
+from atspi import Bus, gain_of, read_cards
+from xkit import Game, Run, Timeout
 
 run = Run("accessibility")
 
-ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 SPACING = 0.25
 BURST_WINDOW = 1.4
 MAX_DRAWS = 200  # no win in 200 draws: about one run in 170 000
 RETURN_KEYSYM = 0xFF0D
-
-RANKS = {"As": 0, "Deux": 1, "Trois": 2, "Quatre": 3, "Cinq": 4, "Six": 5, "Sept": 6, "Huit": 7,
-         "Neuf": 8, "Dix": 9, "Valet": 10, "Dame": 11, "Roi": 12}
-SUITS = ["trèfle", "carreau", "cœur", "pique"]
-
-
-def gain_of(ranks):
-    """What the rules on the information panel pay for four ranks (reels
-    1..4); 0 for nothing. A four of a kind comes first, then the red pair
-    (reels 2 and 3), then the black pair (reels 1 and 4)."""
-    ace, ten, jack, queen, king = 0, 9, 10, 11, 12
-    if len(set(ranks)) == 1:
-        return {ace: 50, king: 45, queen: 40, jack: 35, ten: 30}.get(ranks[0], 25)
-    for a, b in ((ranks[1], ranks[2]), (ranks[0], ranks[3])):
-        if a == b:
-            if a == ace:
-                return 15
-            if a in (jack, queen, king):
-                return 10
-            if a == ten:
-                return 5
-    return 0
-
-
-def read_cards(text):
-    """Four ranks out of "As de trèfle, Dix de carreau, ...", checking that
-    reel k shows suit k."""
-    names = text.split(", ")
-    assert len(names) == 4, "not four cards: %r" % text
-    ranks = []
-    for reel, name in enumerate(names):
-        m = re.fullmatch(r"(\w+) de (\w+)", name)
-        assert m and m.group(1) in RANKS and m.group(2) == SUITS[reel], "not a card: %r" % name
-        ranks.append(RANKS[m.group(1)])
-    return ranks
-
-
-class Bus:
-    """A private session bus with the accessibility bus launched on it."""
-
-    def __init__(self, desk):
-        env = dict(desk.env)
-        self.procs = []
-        daemon = start_process(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               os.path.join(desk.workdir, "dbus.log"), env,
-                               stdout=subprocess.PIPE)
-        self.procs.append(daemon)
-        address = daemon.stdout.readline().decode().strip()
-        if not address:
-            raise RuntimeError("the session bus did not start")
-        env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.procs.append(start_process([ATSPI_LAUNCHER, "--launch-immediately"],
-                                        os.path.join(desk.workdir, "atspi.log"), env))
-        self.env = env
-
-    def close(self):
-        for proc in reversed(self.procs):
-            stop_process(proc)
-
 
 class Reader:
     """The screen reader's side: the game's accessible tree and its events."""
@@ -133,15 +72,22 @@ class Reader:
         stack = [root or self.app]
         while stack:
             node = stack.pop()
-            for child in node:
-                if child is not None:
-                    yield child
-                    stack.append(child)
+            try:
+                children = [child for child in node if child is not None]
+            except Exception:
+                continue  # gone while we looked (a message being closed)
+            for child in children:
+                yield child
+                stack.append(child)
 
     def find(self, role, name=None, description=None, root=None):
         for node in self.walk(root):
-            if node.getRoleName() == role and (name is None or node.name == name) \
-                    and (description is None or node.description == description):
+            try:
+                found = node.getRoleName() == role and (name is None or node.name == name) \
+                    and (description is None or node.description == description)
+            except Exception:
+                continue  # gone while we looked
+            if found:
                 return node
         return None
 

@@ -1,0 +1,23 @@
+// What a blind player hears without moving the focus: the credit when a game
+// starts or is refilled, and after each draw its four cards and the credit
+// that follows it, win or not.
+#include "main/formappli.h"
+
+#include "platform/accessible.h"
+#include "platform/surface.h"
+
+#include <QLabel>
+
+void TFormAppli::Announce(const QString& news)
+{
+    if (!announcer_) {
+        announcer_ = new a11y::Announcer(this);
+        announcer_->show();
+    }
+    announcer_->say(news);
+}
+
+void TFormAppli::AnnounceCredit()
+{
+    Announce(QStringLiteral("Crédit : ") + LblCred->text());
+}
