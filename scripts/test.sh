@@ -11,4 +11,8 @@ build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j2 --timeout 600
+status=0
+ctest --output-on-failure --no-label-summary -j2 --timeout 600 | tee ctest.log || status=$?
+# ctest ends on its timings and the failures' list: end on the count.
+grep -E "tests passed, [0-9]+ tests failed out of" ctest.log | tail -n 1
+exit "$status"

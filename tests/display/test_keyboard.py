@@ -58,8 +58,12 @@ class Table(board.Table):
 
     def pull(self):
         self.desk.xdotool("keydown", "space", "keyup", "space")
-        released = time.monotonic()
         self.expect_credit(self.credit - 1, "Space on the lever")
+        # A key pulls a moment after its release is handled, later still on
+        # a loaded machine: the next pull is spaced from the pull seen, or
+        # two could fall within one step of the reels, where the second
+        # takes nothing.
+        released = time.monotonic()
         print("  Space -> credit %d" % self.credit)
         return released
 
