@@ -293,8 +293,11 @@ TEST_F(Stats, TheChartDrawsTheCreditOfThisGame)
                          seedPaying(QString(), 1000), seedPaying(QStringLiteral("5"))})
         pullAndDraw(c, seed);
     EXPECT_GT(inked(), 100);
-    // The picture for the README, when asked for.
+    // The picture for the README, when asked for: an evening's play.
     if (const char* path = std::getenv("KOLBRIX_STATISTICS_PNG")) {
+        std::mt19937 random(2026);
+        for (int i = 0; i < 150; ++i)
+            pullAndDraw(c, quint32(random()));
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(path)));
     }
 }
