@@ -5,6 +5,8 @@
 #include "main/machine.h"
 #include "main/payout.h"
 #include "main/sounds.h"
+#include "main/statistics.h"
+#include "platform/strtoint.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
 
@@ -79,6 +81,7 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
             platform_.showMessage(this, payout::winMessage(Gain));
         Calcul();
     }
+    stats_->Drawn(d.line, StrToInt(LblCred->text()));
     if (LblCred->text() != QLatin1String(machine::kNoCredit))
         HideRejouer();
     if (!closing_)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class Platform;
@@ -19,6 +20,9 @@ class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
+class Statistics;
+class QMenu;
+class QContextMenuEvent;
 class Surface;
 namespace a11y {
 class Announcer;
@@ -137,6 +141,32 @@ public:
     QWidget* ImgSonCoupe = nullptr;
     bool SoundMuted() const { return soundMuted_; }
     void ToggleSound();
+
+    // The context menu (menu.cpp) and the statistics (statistics.cpp). The
+    // menu and its windows are made when first asked for.
+    Statistics& Stats() { return *stats_; }
+    QMenu* ContextMenu();
+    void ShowContextMenu(QPoint globalPos);
+    void ShowContextMenuFromKeyboard();
+    void ShowRules();
+    void ShowStatistics();
+    void ShowAbout();
+    // The window's size in percent, 0 to fit the screen: read and set by
+    // the menu's « Taille ».
+    std::function<int()> sizeChoice;
+    std::function<void(int)> setSizeChoice;
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+private:
+    bool ContextMenuFromControl(QContextMenuEvent* event);
+    Statistics* stats_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QWidget* rulesWindow_ = nullptr;
+    QWidget* statisticsWindow_ = nullptr;
+    QWidget* aboutWindow_ = nullptr;
+    int sizeChoice_ = 100;
+    void CreateMenuKeys();
+public:
 
 protected:
     bool event(QEvent* event) override;

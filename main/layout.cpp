@@ -4,6 +4,7 @@
 #include "main/places.h"
 #include "main/readypictures.h"
 #include "main/rules.h"
+#include "main/statistics.h"
 #include "platform/accessible.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 QIcon KolbrixIcon()
@@ -188,7 +190,11 @@ void TFormAppli::NameForScreenReaders()
 
 void TFormAppli::BindControls()
 {
-    ImgLev0->onMouseDown = [this](QMouseEvent* e) { LeverPressed(e); };
+    // The right button opens the menu, never the lever.
+    ImgLev0->onMouseDown = [this](QMouseEvent* e) {
+        if (e->button() != Qt::RightButton)
+            LeverPressed(e);
+    };
     ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };
     ImgLev0->onPress = [this] { LeverAction(); };
     BtnOk->installEventFilter(this);
@@ -197,6 +203,15 @@ void TFormAppli::BindControls()
     connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
     connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
     connect(BtnRejouer, &QPushButton::clicked, this, &TFormAppli::BtnRejouerClick);
+
+    // A disabled control would swallow the right button's menu.
+    for (QWidget* w : {static_cast<QWidget*>(BtnQuit), static_cast<QWidget*>(ImgLev0),
+                       static_cast<QWidget*>(ImgLev1)})
+        w->installEventFilter(this);
+    stats_ = new Statistics(this);
+    CreateMenuKeys();
+    sizeChoice = [this] { return sizeChoice_; };
+    setSizeChoice = [this](int percent) { sizeChoice_ = percent; };
 }
 
 void TFormAppli::CreateTimers()

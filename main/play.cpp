@@ -5,6 +5,7 @@
 
 #include "main/machine.h"
 #include "main/sounds.h"
+#include "main/statistics.h"
 #include "platform/accessible.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
@@ -88,6 +89,8 @@ bool TFormAppli::QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const
 
 bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu)
+        return ContextMenuFromControl(static_cast<QContextMenuEvent*>(event));
     if (watched == BtnOk && event->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (BtnOk->isDown() && BtnOk->rect().contains(me->position().toPoint()))
@@ -126,6 +129,7 @@ void TFormAppli::Essai()
     if (NbEssais == 1)
         BtnRejouer->show();
     WriteCredit(QString::number(NbReste));
+    stats_->Pulled(NbReste);
     Tempo1->setEnabled(true);
     Tempo1->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     Tempo0->setEnabled(false);
@@ -136,6 +140,7 @@ void TFormAppli::BtnRejouerClick()
 {
     if (LblCred->text() == QLatin1String(machine::kNoCredit)) {
         WriteCredit(QLatin1String(machine::kStartCredit));
+        stats_->Refilled(StrToInt(LblCred->text()));
         AnnounceCredit();
     }
     HideRejouer();

@@ -89,10 +89,11 @@ TEST_F(Play, TheLeverHoldsUntilTheReleaseWhereverThePointerIs)
     EXPECT_FALSE(form->ImgLev1->isVisible());
     EXPECT_EQ(credit(), "9");
 
-    // The ordinary path: released on the lever itself, any button.
+    // The ordinary path: released on the lever itself, any button but the
+    // right one, which opens the menu.
     platform.clock.advance(2000);
-    QTest::mousePress(form->ImgLev0, Qt::RightButton, {}, QPoint(45, 300));
-    QTest::mouseRelease(form->ImgLev0, Qt::RightButton, {}, QPoint(45, 300));
+    QTest::mousePress(form->ImgLev0, Qt::MiddleButton, {}, QPoint(45, 300));
+    QTest::mouseRelease(form->ImgLev0, Qt::MiddleButton, {}, QPoint(45, 300));
     EXPECT_EQ(credit(), "8");
 }
 

@@ -1,0 +1,208 @@
+// The window's context menu: the rules, the statistics, the mute, the size
+// and « À propos », for the mouse (right button), the keyboard (Menu key,
+// Shift+F10) and screen readers (the window's "show menu" action). Nothing
+// of it is made before it is first asked for.
+#include "main/menu.h"
+
+#include "main/aboutwindow.h"
+#include "main/formappli.h"
+#include "main/ruleswindow.h"
+#include "main/statistics.h"
+#include "resources/art/palette.h"
+
+#include <QAccessibleWidget>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
+
+QPalette MenuPalette()
+{
+    QPalette p(art::kBlack, art::kLightGrey, art::kWhite, art::kRimGrey, art::kRimGrey,
+               art::kBlack, art::kWhite, art::kWhite, art::kLightGrey);
+    p.setColor(QPalette::ButtonText, art::kBlack);
+    p.setColor(QPalette::Highlight, art::kPanelGrey);
+    p.setColor(QPalette::HighlightedText, art::kWhite);
+    p.setColor(QPalette::ToolTipBase, art::kRulesYellow);
+    p.setColor(QPalette::ToolTipText, art::kBlack);
+    p.setColor(QPalette::PlaceholderText, art::kPanelGrey);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, art::kPanelGrey);
+    return p;
+}
+
+namespace {
+
+class FormAccessible final : public QAccessibleWidget {
+public:
+    explicit FormAccessible(TFormAppli* form)
+        : QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Client)
+    {
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction())
+            static_cast<TFormAppli*>(widget())->ShowContextMenuFromKeyboard();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == showMenuAction())
+            return {QStringLiteral("Menu"), QStringLiteral("Shift+F10")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+};
+
+} // namespace
+
+QAccessibleInterface* FormAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TFormAppli") && object && object->isWidgetType())
+        return new FormAccessible(static_cast<TFormAppli*>(object));
+    return nullptr;
+}
+
+void TFormAppli::CreateMenuKeys()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(FormAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* key = new QShortcut(keys, this);
+        key->setAutoRepeat(false);
+        connect(key, &QShortcut::activated, this, &TFormAppli::ShowContextMenuFromKeyboard);
+    }
+}
+
+void TFormAppli::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        ShowContextMenuFromKeyboard();
+    else
+        ShowContextMenu(event->globalPos());
+}
+
+// From a control that would not pass it on to the window (a disabled one).
+bool TFormAppli::ContextMenuFromControl(QContextMenuEvent* event)
+{
+    contextMenuEvent(event);
+    return true;
+}
+
+void TFormAppli::ShowContextMenuFromKeyboard()
+{
+    // Under the control that has the focus, as a keyboard player looks there.
+    QWidget* at = focusWidget() && focusWidget()->isVisible() ? focusWidget() : this;
+    ShowContextMenu(at->mapToGlobal(at->rect().center()));
+}
+
+void TFormAppli::ShowContextMenu(QPoint globalPos)
+{
+    // A held lever keeps the mouse or the keyboard until its release; a menu
+    // would take that release away from it.
+    if (leverHeld() || blocked_ || closing_)
+        return;
+    QMenu* menu = ContextMenu();
+    if (menu->isVisible())
+        return;
+    menu->popup(globalPos);
+}
+
+QMenu* TFormAppli::ContextMenu()
+{
+    if (menu_)
+        return menu_;
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("MenuContextuel"));
+    menu_->setAccessibleName(QStringLiteral("Menu de Kolbrix"));
+    menu_->setPalette(MenuPalette());
+
+    const auto entry = [](QMenu* menu, const QString& text, const char* name) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    connect(entry(menu_, QStringLiteral("Règles du jeu"), "ActionRegles"), &QAction::triggered, this,
+            &TFormAppli::ShowRules);
+    connect(entry(menu_, QStringLiteral("Statistiques"), "ActionStatistiques"), &QAction::triggered,
+            this, &TFormAppli::ShowStatistics);
+    QAction* mute = entry(menu_, QStringLiteral("Son coupé"), "ActionSonCoupe");
+    mute->setCheckable(true);
+    connect(mute, &QAction::triggered, this, [this](bool checked) {
+        if (checked != SoundMuted())
+            ToggleSound();
+    });
+
+    QMenu* size = menu_->addMenu(QStringLiteral("Taille"));
+    size->setObjectName(QStringLiteral("MenuTaille"));
+    size->setPalette(MenuPalette());
+    auto* sizes = new QActionGroup(size);
+    QList<QAction*> sizeActions;
+    for (int percent : {100, 125, 150, 200, 0}) {
+        QAction* a = entry(size,
+                           percent ? QStringLiteral("%1\u00a0%").arg(percent)
+                                   : QStringLiteral("Ajuster à l'écran"),
+                           "ActionTaille");
+        a->setObjectName(QStringLiteral("ActionTaille%1").arg(percent));
+        a->setCheckable(true);
+        a->setData(percent);
+        sizes->addAction(a);
+        sizeActions << a;
+        connect(a, &QAction::triggered, this, [this, percent] {
+            if (setSizeChoice)
+                setSizeChoice(percent);
+        });
+    }
+    menu_->addSeparator();
+    connect(entry(menu_, QStringLiteral("À propos de Kolbrix"), "ActionAPropos"),
+            &QAction::triggered, this, &TFormAppli::ShowAbout);
+
+    // The marks follow the game, which the M key may have changed since.
+    connect(menu_, &QMenu::aboutToShow, this, [this, mute, sizeActions] {
+        mute->setChecked(SoundMuted());
+        const int chosen = sizeChoice ? sizeChoice() : 100;
+        for (QAction* a : sizeActions)
+            a->setChecked(a->data().toInt() == chosen);
+    });
+    return menu_;
+}
+
+namespace {
+
+void bringUp(QWidget* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+void TFormAppli::ShowRules()
+{
+    if (!rulesWindow_)
+        rulesWindow_ = MakeRulesWindow(this);
+    bringUp(rulesWindow_);
+}
+
+void TFormAppli::ShowStatistics()
+{
+    if (!statisticsWindow_)
+        statisticsWindow_ = new StatisticsWindow(*stats_, this);
+    bringUp(statisticsWindow_);
+}
+
+void TFormAppli::ShowAbout()
+{
+    if (!aboutWindow_)
+        aboutWindow_ = MakeAboutWindow(this);
+    bringUp(aboutWindow_);
+}
