@@ -70,16 +70,25 @@ Statistics::Statistics(QObject* parent)
         all_.lineWins[i] = settings_->value(lineKey(i), 0).toLongLong();
 }
 
-Statistics::~Statistics() = default;
-
-void Statistics::Save()
+// Written as the game ends (the window goes with the program, after its
+// event loop): a settings file written during play would cost the reels
+// their timing on a slow disk.
+Statistics::~Statistics()
 {
-    // Written out by QSettings itself once the event loop is free again, and
-    // at the latest when the window goes: never in the middle of a draw.
+    Store();
+}
+
+void Statistics::Store()
+{
     for (const Key& k : kKeys)
         settings_->setValue(QLatin1String(k.name), all_.*k.field);
     for (int i = 0; i < kLines; ++i)
         settings_->setValue(lineKey(i), all_.lineWins[i]);
+    settings_->sync();
+}
+
+void Statistics::Tell()
+{
     emit changed();
 }
 
@@ -90,7 +99,7 @@ void Statistics::Pulled(int credit)
     credits_.push_back(credit);
     ++game_.pulls;
     ++all_.pulls;
-    Save();
+    Tell();
 }
 
 void Statistics::Drawn(int line, int credit)
@@ -101,7 +110,7 @@ void Statistics::Drawn(int line, int credit)
     addDraw(all_, line);
     if (line >= 0)
         credits_.push_back(credit);
-    Save();
+    Tell();
 }
 
 void Statistics::Refilled(int credit)
@@ -110,7 +119,7 @@ void Statistics::Refilled(int credit)
     ++all_.refills;
     if (!credits_.isEmpty())
         credits_.push_back(credit);
-    Save();
+    Tell();
 }
 
 void Statistics::Reset()
@@ -119,7 +128,8 @@ void Statistics::Reset()
     all_ = {};
     credits_.clear();
     settings_->remove(QStringLiteral("stats"));
-    Save();
+    Store();
+    Tell();
 }
 
 const Odds& TheOdds()

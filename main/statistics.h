@@ -12,7 +12,8 @@ class QSettings;
 
 // What the player has done and won, counted from the game's own events:
 // for this game (since the window opened) and for all games, the latter
-// kept in the settings under "stats/".
+// kept in the settings under "stats/", read as the window opens and written
+// as it goes.
 class Statistics : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +59,9 @@ private:
     Tally all_;
     QList<int> credits_;
     QSettings* settings_;
-    void Save();
+    // Tells the window; Store() writes all games' figures to the settings.
+    void Tell();
+    void Store();
 };
 
 // The par sheet's figures that the statistics are set beside: exact, from

@@ -160,6 +160,9 @@ TEST_F(Stats, AllGamesAddUpAcrossRunsAndThisGameStartsAfresh)
 {
     Count all;
     const Count first = playScriptedGame(seedFromEnvironment(), 30, &all);
+    // Nothing is written while the game goes on.
+    EXPECT_FALSE(QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"))
+                     .contains(QStringLiteral("stats/pulls")));
     restart();
     EXPECT_EQ(form->Stats().game(), Statistics::Tally {});
     EXPECT_TRUE(form->Stats().creditHistory().isEmpty());
