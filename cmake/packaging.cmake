@@ -1,8 +1,9 @@
-# Desktop integration, documentation and the Debian package. Included last,
-# once every target and install rule exists.
+# Desktop integration and documentation, as `cmake --install` lays them out
+# for a user's own install and for the Debian package (debian/). Included
+# last, once every target and install rule exists.
 set(kolbrix_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
-set(KOLBRIX_MAINTAINER
-  "Kolbrix developers <maintainers@users.noreply.c-seed-04e013e1.example>")
+# The Debian package installs the changelog and the copyright file itself.
+option(KOLBRIX_INSTALL_DOCS "Install the changelog and copyright file" ON)
 
 # The menu entry and what software centres read; the icons and the sounds
 # are installed by resources/.
