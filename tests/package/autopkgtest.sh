@@ -18,7 +18,7 @@ trap 'rm -rf "$out"; [ "$was_installed" -eq 1 ] || dpkg --purge kolbrix >/dev/nu
 nice -n 19 autopkgtest --output-dir "$out/results" "$deb" "$src" -- null >"$out/log" 2>&1
 rc=$?
 # 0: all passed; 2: at least one skipped, none failed; 8: no tests.
-sed -n '/@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/log"
+cat "$out/results/summary" 2>/dev/null || sed -n '/@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/log"
 if [ "$rc" -ne 0 ] && [ "$rc" -ne 2 ]; then
   tail -n 60 "$out/log"
   echo "FAIL: autopkgtest exited $rc"
