@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Kolbrix needs, if any are missing.
-# Usage: scripts/deps.sh build|test|bench
+# Usage: scripts/deps.sh build|package|test|bench
 set -euo pipefail
 
 build_pkgs=(
@@ -10,12 +10,20 @@ build_pkgs=(
   libpulse-dev libsndfile1-dev
   kdegames-card-data-kf5 fonts-dejavu-core
 )
+# Making the Debian package (scripts/package.sh): debhelper, and what
+# debian/control's Build-Depends ask for the tests run during the build.
+package_pkgs=(
+  debhelper dpkg-dev
+  libgtest-dev appstream desktop-file-utils man-db python3
+)
 test_pkgs=(
+  "${package_pkgs[@]}"
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox icewm
   pulseaudio pulseaudio-utils sox dpkg-dev file valgrind
   lintian appstream desktop-file-utils mmdebstrap
   weston dbus at-spi2-core python3-pyatspi orca
+  autopkgtest g++-multilib qemu-user
 )
 bench_pkgs=(
   hyperfine libbenchmark-dev libgtest-dev
@@ -25,6 +33,7 @@ bench_pkgs=(
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
+  package) want+=("${package_pkgs[@]}") ;;
   test) want+=("${test_pkgs[@]}") ;;
   bench) want+=("${bench_pkgs[@]}") ;;
 esac
@@ -40,6 +49,10 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Lancez cette commande en tant que root / Run this command as root: su -c 'bash $0 ${1:-build}'" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive

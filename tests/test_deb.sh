@@ -1,24 +1,30 @@
 #!/bin/bash
 # The Debian package.
-#   build DEB_DIR CPACK BUILD_DIR: makes it afresh into DEB_DIR with CPack.
-#   check DEB_DIR: checks it as Debian would: lintian with no error and no
-#     warning, the AppStream data and desktop entry as installed, the control
-#     data and the files (Debian's layout for games, compressed as policy
-#     wants), and that the program as unpacked finds its sounds in the
-#     package's data folder.
+#   build DEB_DIR SOURCE_DIR: makes the source and binary packages afresh
+#     into DEB_DIR with scripts/package.sh (dpkg-buildpackage), without
+#     running the tests again during the build.
+#   check DEB_DIR: checks them as Debian would: lintian --pedantic on the
+#     .changes, .dsc and .debs with no error, warning or pedantic tag, the
+#     AppStream data and desktop entry as installed, the control data and
+#     the files (Debian's layout for games, compressed as policy wants), and
+#     that the program as unpacked finds its sounds in the package's data
+#     folder.
 set -u
 mode=$1 debs=$2
 
 if [ "$mode" = build ]; then
-  cpack=$3 build=$4
+  src=$3
   rm -rf "$debs" && mkdir -p "$debs" || exit 1
   # Low priority, like the other package checks, beside the display tests.
-  if ! nice -n 19 "$cpack" -G DEB -B "$debs" --config "$build/CPackConfig.cmake" >"$debs/cpack.log" 2>&1; then
-    cat "$debs/cpack.log"
-    echo "FAIL: cpack"
+  # The first of the two builds tests/package/reproducible.sh compares.
+  if ! (umask 022 && env -u SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 \
+        DEB_BUILD_OPTIONS="nocheck parallel=2" nice -n 19 \
+        bash "$src/scripts/package.sh" "$debs" -F) >"$debs/build.log" 2>&1; then
+    tail -n 60 "$debs/build.log"
+    echo "FAIL: dpkg-buildpackage"
     exit 1
   fi
-  ls "$debs"/kolbrix_*.deb
+  ls "$debs"/kolbrix_*.deb "$debs"/kolbrix_*.dsc
   exit
 fi
 [ "$mode" = check ] || { echo "usage: $0 build|check DEB_DIR ..."; exit 2; }
@@ -35,24 +41,38 @@ deb=$(ls "$debs"/kolbrix_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: no .deb in $debs"; exit 1; }
 
 # --- Debian's checkers ---------------------------------------------------------
+# Source and binaries at once, through the .changes; overrides, each with
+# its reason, are in debian/.
+changes=$(ls "$debs"/kolbrix_*.changes 2>/dev/null | head -n 1)
 if need lintian; then
-  echo "lintian $(basename "$deb"):"
-  nice -n 19 lintian --allow-root --fail-on error,warning --display-info "$deb" 2>&1 \
-    || fail "lintian reports errors or warnings"
+  [ -n "$changes" ] || fail "no .changes in $debs"
+  echo "lintian $(basename "${changes:-$deb}"):"
+  nice -n 19 lintian --allow-root --pedantic --info --display-experimental \
+      --fail-on error,warning,pedantic "${changes:-$deb}" 2>&1 \
+    || fail "lintian reports errors, warnings or pedantic tags"
 fi
+ls "$debs"/kolbrix-dbgsym_*.deb >/dev/null 2>&1 || fail "no debug symbols package"
 
 # --- Control data ----------------------------------------------------------------
-info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends)
+info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends Recommends Built-Using)
 for want in "Package: kolbrix" "Section: games" "Priority: optional" libqt6widgets6 libqt6svg6 \
-            libpulse0 fonts-dejavu-core qt6-wayland; do
+            libpulse0 fonts-dejavu-core "Recommends: qt6-wayland" "Built-Using: libkdegames (= "; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
+# Wayland is for those who use it: X11 players need no more than the Depends.
+grep '^Depends:' <<<"$info" | grep -qF qt6-wayland && fail "qt6-wayland is a Depends"
 # The sound needs no multimedia framework.
 grep -qF libqt6multimedia <<<"$info" && fail "control asks for Qt Multimedia"
 grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$info" || fail "maintainer has no address"
+# Not a domain reserved for examples or tests (RFC 2606, 6761).
+grep '^Maintainer:' <<<"$info" | grep -qiE '@([^>]*\.)?(example|invalid|test|localhost)(\.[a-z]+)?>|@example\.(com|org|net)>' \
+  && fail "maintainer address is on a reserved domain"
 synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
 [ ${#synopsis} -lt 80 ] || fail "synopsis of ${#synopsis} characters"
 grep -q 'slot machine' <<<"$synopsis" || fail "synopsis is not the English one: $synopsis"
+# No folder of the package other than rwxr-xr-x, whatever the builder's umask.
+dirs=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}')
+[ -z "$dirs" ] || fail "folders not 0755: $dirs"
 # No maintainer scripts: nothing to run on install or removal (no ldconfig).
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -vxE '|control|md5sums')
 [ -z "$scripts" ] || fail "control archive holds $scripts"
@@ -98,10 +118,9 @@ fi
 if [ -f "$doc/copyright" ]; then
   for want in 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
               'License: GPL-2+' 'svg-gm-paris' 'The K Desktop Environment project' \
-              '/usr/share/common-licenses/GPL-2'; do
+              'kdegames-card-data-kf5' '/usr/share/common-licenses/GPL-2'; do
     grep -qF "$want" "$doc/copyright" || fail "copyright lacks '$want'"
   done
-  [ "$(grep -c '^Files:' "$doc/copyright")" -ge 2 ] || fail "copyright has no stanza for the deck"
 fi
 
 if need appstreamcli; then

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The .deb on a clean Debian 12 root, made with mmdebstrap from Debian's
-# mirror (the apt variant: the essential packages and apt).
+# The .deb on a clean Debian 12 root, made with mmdebstrap from this
+# machine's own apt sources (the apt variant: the essential packages and apt).
 #
 #   check DEB:   apt installs the package and what it depends on; the program,
 #                run by an ordinary user from a folder holding decoy sounds,
@@ -14,10 +14,21 @@
 #
 # usage: test_deb_root.sh check|closure DEB|FOLDER [MIRROR]
 #   (a FOLDER holding one kolbrix_*.deb, as the test suite makes it)
-# Needs mmdebstrap and network access to the mirror; runs as root (CI) or,
-# for an ordinary user, in a user namespace (mmdebstrap's unshare mode).
+# Without MIRROR, the root gets the machine's own /etc/apt/sources.list and
+# sources.list.d/*.{list,sources}. Needs mmdebstrap and an archive reachable
+# through them; runs as root (CI) or, for an ordinary user, in a user
+# namespace (mmdebstrap's unshare mode).
 set -u
-mode=$1 deb=$2 mirror=${3:-http://deb.debian.org/debian}
+mode=$1 deb=$2
+mirrors=()
+if [ -n "${3:-}" ]; then
+  mirrors=("$3")
+else
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && grep -qE '^[[:space:]]*(deb|Types:)' "$f" && mirrors+=("$f")
+  done
+  [ ${#mirrors[@]} -gt 0 ] || { echo "FAIL: this machine has no apt sources to build a clean root from"; exit 1; }
+fi
 case $mode in check|closure) ;; *) echo "usage: $0 check|closure DEB|FOLDER [MIRROR]"; exit 2 ;; esac
 [ -d "$deb" ] && deb=$(ls "$deb"/kolbrix_*.deb 2>/dev/null | head -n 1)
 [ -f "$deb" ] || { echo "FAIL: no package at $2"; exit 1; }
@@ -146,8 +157,15 @@ nice -n 19 ionice -c 3 mmdebstrap --mode="$mmode" --variant=apt --format=null \
   --customize-hook="download /tmp/result.txt $scratch/result.txt" \
   --customize-hook='if [ -e "$1/tmp/failed" ]; then exit 1; fi' \
   --hook-dir=/usr/share/mmdebstrap/hooks/eatmydata \
-  bookworm /dev/null "$mirror" >"$scratch/mmdebstrap.log" 2>&1
+  bookworm /dev/null "${mirrors[@]}" >"$scratch/mmdebstrap.log" 2>&1
 rc=$?
+
+if [ "$rc" -ne 0 ] && [ ! -f "$scratch/result.txt" ] &&
+   grep -qE "Failed to fetch|Could not resolve|Temporary failure resolving|Unable to connect|Network is unreachable|Release' (no longer )?ha(s|ve) (no|a) Release|does not have a Release file" "$scratch/mmdebstrap.log"; then
+  grep -E "Failed to fetch|Could not resolve|Temporary failure|Unable to connect|unreachable|Release" "$scratch/mmdebstrap.log" | head -n 5
+  echo "FAIL: no Debian archive is reachable through ${mirrors[*]}: a clean root cannot be made"
+  exit 1
+fi
 
 [ -f "$scratch/result.txt" ] && cat "$scratch/result.txt"
 if [ "$rc" -ne 0 ]; then

@@ -122,7 +122,7 @@ Fixed Fixed::times(std::uint32_t k) const
 
 double Fixed::toDouble() const
 {
-    return double(whole) + double(frac >> 64) * 0x1p-64 + double(std::uint64_t(frac)) * 0x1p-128;
+    return double(whole) + double(std::uint64_t(frac >> 64)) * 0x1p-64 + double(std::uint64_t(frac)) * 0x1p-128;
 }
 
 std::string Fixed::toString(int decimals) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/wideint.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,7 +12,8 @@
 // to a rank, so no figure relies on the ranks being exactly 1/13 each.
 namespace parsheet {
 
-using u128 = unsigned __int128;
+// Exact counts out of 2^128, on every architecture.
+using u128 = U128;
 
 // whole + frac / 2^128. Every probability of four 32-bit outputs is a whole
 // number of 2^-128ths, so sums and small multiples of them stay exact.
