@@ -97,6 +97,10 @@ bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonDblClick:
             if (quitPressIgnored_ || QuitPressIsDoubleClickOnOk(static_cast<QMouseEvent*>(event))) {
                 quitPressIgnored_ = true;
+                // Qt gave « QUITTER » the focus before the press reached us;
+                // playing goes on at the lever, or the next Space would quit.
+                if (focusWidget() == BtnQuit)
+                    ImgLev0->setFocus(Qt::MouseFocusReason);
                 return true;
             }
             break;

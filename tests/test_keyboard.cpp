@@ -373,6 +373,33 @@ TEST_F(OkDoubleClick, TheSecondClickDoesNotQuitButADeliberateOneDoes)
     }
 }
 
+// However « Ok » is clicked, a fast double or triple click included, the
+// next Space pulls: the clicks that landed on « QUITTER » give it no focus.
+TEST_F(OkDoubleClick, AfterAnyClicksOnOkSpacePullsAndDoesNotQuit)
+{
+    const QPoint ok(365, 418);
+    for (int clicks : {1, 2, 3}) {
+        SCOPED_TRACE(clicks);
+        fresh();
+        QWindow* w = form->windowHandle();
+        if (clicks >= 2)
+            QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        else
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        if (clicks == 3) {
+            // The third click of a triple click comes as fast as the others.
+            QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 30;
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        }
+        ASSERT_EQ(credit(), "10");
+        ASSERT_TRUE(form->isVisible());
+        EXPECT_EQ(focus(), form->ImgLev0);
+        type(Qt::Key_Space);
+        EXPECT_TRUE(form->isVisible()) << "Space must not quit";
+        EXPECT_EQ(credit(), "9");
+    }
+}
+
 TEST_F(OkDoubleClick, OkFromTheKeyboardLeavesQuitterLive)
 {
     type(Qt::Key_Space);
