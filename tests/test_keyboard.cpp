@@ -211,6 +211,33 @@ TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
     EXPECT_TRUE(form->ImgLev0->isVisible());
 }
 
+// A pull with the mouse asks the platform for no grab: Wayland refuses
+// them outside popups, with a warning on stderr at every pull. The press's
+// own implicit grab brings the release, even off the window.
+TEST_F(Keyboard, AMousePullAsksNoGrabAndTakesTheReleaseAnywhere)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    const QPoint lever(763, 250);
+    seedDraws(seedPaying(""));
+    type(Qt::Key_Return);
+    for (QPoint releaseAt : {lever, QPoint(5, 5), QPoint(-40, 600)}) {
+        SCOPED_TRACE(releaseAt.x());
+        const QString was = credit();
+        platform.clock.advance(2000);
+        mouse(QEvent::MouseButtonPress, lever, quint64(platform.clock.now()), Qt::LeftButton);
+        EXPECT_TRUE(form->ImgLev1->isVisible());
+        mouse(QEvent::MouseButtonRelease, releaseAt, quint64(platform.clock.now()) + 90,
+              Qt::NoButton);
+        EXPECT_TRUE(form->ImgLev0->isVisible());
+        EXPECT_EQ(credit().toInt(), was.toInt() - 1);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(warnings, QStringList {});
+}
+
 TEST_F(Keyboard, TabGoesRoundTheLeverRejouerAndQuitter)
 {
     struct Row {
