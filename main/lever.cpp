@@ -60,8 +60,8 @@ void TFormAppli::LeverPressed(QMouseEvent* event)
 
 bool TFormAppli::LeverReleaseAtWindow(QEvent* event)
 {
-    const bool press = event->type() == QEvent::MouseButtonPress
-                       || event->type() == QEvent::MouseButtonDblClick;
+    // A double-click event only follows the press that took the lever.
+    const bool press = event->type() == QEvent::MouseButtonPress;
     if ((!press && event->type() != QEvent::MouseButtonRelease) || leverButton_ == Qt::NoButton)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);

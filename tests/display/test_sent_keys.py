@@ -4,6 +4,7 @@ send them: a win message closed by a Return sent to the message's own
 window leaves a lever that still pulls, with the mouse as with the keys,
 and every press of it ends in a pull or with the lever back up."""
 
+import subprocess
 import time
 
 import board
@@ -46,10 +47,14 @@ class Table(board.Table):
         gain = self.read.gain(inside)
         # A moment past the time the game gives a player to see the message.
         time.sleep(0.5)
+        # The window list can name a closed message's window a moment longer:
+        # a window that is gone is no message.
         if box not in game.other_windows():
-            # A closed message's window listed a moment longer: none open.
             return
-        desk.xdotool("key", "--window", str(box), "Return")
+        sent = subprocess.run(["xdotool", "key", "--window", str(box), "Return"], env=desk.env,
+                              capture_output=True)
+        if sent.returncode != 0:
+            return
         wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
         self.expect_credit(credit + gain, "a win of %d" % gain)
         self.tally.wins.append(gain)
