@@ -200,6 +200,9 @@ private:
     // A win message is open over the window.
     bool blocked_ = false;
     void LeverPressed(QMouseEvent* event);
+    // The mouse button that holds the lever, released or pressed again, as
+    // it reaches the window; whether the event is used up.
+    bool LeverReleaseAtWindow(QEvent* event);
     bool LeverKey(QKeyEvent* event);
     void LeverAction();
 
@@ -211,6 +214,8 @@ private:
     bool quitPressIgnored_ = false;
     bool QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const;
     void ClickFocusedButton();
+    // The focus to the lever, or aside until the lever is up again.
+    void FocusToLever();
     void HideRejouer();
     void WriteCredit(const QString& text);
 

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 void TFormAppli::ImgLev0MouseDown()
 {
@@ -49,9 +50,28 @@ void TFormAppli::LeverPressed(QMouseEvent* event)
         return;
     leverButton_ = event->button();
     ImgLev0MouseDown();
-    // The press hides the lever picture, and Qt would then deliver the
-    // release to no widget at all: hold the mouse for the whole window.
-    grabMouse();
+    // The press hides the lever picture, and Qt then gives the release to
+    // no widget at all: it is taken where it reaches the window, which the
+    // press's implicit grab brings it to wherever the pointer is. No grab of
+    // our own: Wayland grants those only to popups.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+}
+
+bool TFormAppli::LeverReleaseAtWindow(QEvent* event)
+{
+    // A double-click event only follows the press that took the lever.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((!press && event->type() != QEvent::MouseButtonRelease) || leverButton_ == Qt::NoButton)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != leverButton_)
+        return false;
+    // A press of the button that holds the lever: its release went astray
+    // (to another window, or nowhere). The button was up in between, so the
+    // lever comes up and pulls, and this press is the next one.
+    mouseReleaseEvent(mouse);
+    return !press;
 }
 
 void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
@@ -61,7 +81,6 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     leverButton_ = Qt::NoButton;
-    releaseMouse();
     // The spin is timed from the release as the player made it.
     countFromInput(event->timestamp(), [this] { ImgLev0MouseUp(); });
 }
@@ -121,8 +140,6 @@ bool TFormAppli::event(QEvent* event)
         // keyboard, and the release would never reach us: give them up to
         // the message.
         if (leverHeld()) {
-            if (leverButton_ != Qt::NoButton)
-                releaseMouse();
             if (leverKey_ != 0)
                 releaseKeyboard();
             leverKeyUp_->setEnabled(false);

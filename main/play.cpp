@@ -12,15 +12,21 @@
 #include "platform/strtoint.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QWindow>
 
 void TFormAppli::BtnOkClick()
 {
+    // Once only: with another mouse button held, Qt can hand a later click
+    // to the hidden « Ok » that the first press went to.
+    if (Pan1->isHidden())
+        return;
     BtnQuit->setEnabled(true);
     ImgLev0->setEnabled(true);
     Vitesse = QLatin1String(machine::kSpeed);
@@ -44,8 +50,20 @@ void TFormAppli::HideRejouer()
 {
     // Hidden with the focus, « REJOUER » would hand it on to « QUITTER ».
     if (focusWidget() == BtnRejouer)
-        ImgLev0->setFocus(Qt::OtherFocusReason);
+        FocusToLever();
     BtnRejouer->hide();
+}
+
+void TFormAppli::FocusToLever()
+{
+    if (ImgLev0->isVisible()) {
+        ImgLev0->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The lever is down: the focus waits aside until it is up again.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    leverHadFocus_ = true;
 }
 
 void TFormAppli::keyPressEvent(QKeyEvent* event)
@@ -89,6 +107,8 @@ bool TFormAppli::QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const
 
 bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == static_cast<QObject*>(windowHandle()) && LeverReleaseAtWindow(event))
+        return true;
     if (event->type() == QEvent::ContextMenu)
         return ContextMenuFromControl(static_cast<QContextMenuEvent*>(event));
     if (watched == BtnOk && event->type() == QEvent::MouseButtonRelease) {
@@ -101,12 +121,27 @@ bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonDblClick:
             if (quitPressIgnored_ || QuitPressIsDoubleClickOnOk(static_cast<QMouseEvent*>(event))) {
                 quitPressIgnored_ = true;
+                // Qt gave « QUITTER » the focus before the press reached us;
+                // playing goes on at the lever, or the next Space would quit.
+                if (focusWidget() == BtnQuit)
+                    FocusToLever();
                 return true;
             }
             break;
         case QEvent::MouseButtonRelease:
             if (std::exchange(quitPressIgnored_, false))
                 return true;
+            break;
+        case QEvent::FocusIn:
+            // The window came back (a win message closed) with no control
+            // focused, the lever down: Qt hands the focus to the first that
+            // takes it, but the player never chose « QUITTER ». The lever has
+            // it, once it is up.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                QMetaObject::invokeMethod(this, [this] {
+                    if (focusWidget() == BtnQuit)
+                        FocusToLever();
+                }, Qt::QueuedConnection);
             break;
         default:
             break;

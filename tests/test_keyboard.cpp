@@ -83,17 +83,23 @@ struct Keyboard : WindowTest {
             QWidget* box = QApplication::activeModalWidget();
             if (!box)
                 return;
-            // The player answers the box once it has the keyboard.
+            // The player answers the box once it has the keyboard and they
+            // could have read it.
             // The desktop gives the box the keyboard as it opens.
             QApplication::setActiveWindow(box);
+            platform.clock.advance(kMessageKeyGraceMs);
             key(box->windowHandle(), QEvent::KeyPress, k);
             key(box->windowHandle(), QEvent::KeyRelease, k);
             closedByKey = !box->isVisible();
             if (!closedByKey)
                 box->close();
         });
-        ShowMessage(form.get(), text);
+        ShowMessage(form.get(), text, clockTicks());
         return closedByKey;
+    }
+    std::function<quint32()> clockTicks()
+    {
+        return [this] { return quint32(platform.clock.now()); };
     }
 };
 
@@ -205,6 +211,33 @@ TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
     EXPECT_TRUE(form->ImgLev0->isVisible());
 }
 
+// A pull with the mouse asks the platform for no grab: Wayland refuses
+// them outside popups, with a warning on stderr at every pull. The press's
+// own implicit grab brings the release, even off the window.
+TEST_F(Keyboard, AMousePullAsksNoGrabAndTakesTheReleaseAnywhere)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    const QPoint lever(763, 250);
+    seedDraws(seedPaying(""));
+    type(Qt::Key_Return);
+    for (QPoint releaseAt : {lever, QPoint(5, 5), QPoint(-40, 600)}) {
+        SCOPED_TRACE(releaseAt.x());
+        const QString was = credit();
+        platform.clock.advance(2000);
+        mouse(QEvent::MouseButtonPress, lever, quint64(platform.clock.now()), Qt::LeftButton);
+        EXPECT_TRUE(form->ImgLev1->isVisible());
+        mouse(QEvent::MouseButtonRelease, releaseAt, quint64(platform.clock.now()) + 90,
+              Qt::NoButton);
+        EXPECT_TRUE(form->ImgLev0->isVisible());
+        EXPECT_EQ(credit().toInt(), was.toInt() - 1);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(warnings, QStringList {});
+}
+
 TEST_F(Keyboard, TabGoesRoundTheLeverRejouerAndQuitter)
 {
     struct Row {
@@ -296,6 +329,100 @@ TEST_F(Keyboard, TheWinMessageClosesWithReturnSpaceOrEscapeAndPaysOnce)
     }
 }
 
+// A win message is closed only by a key the player pressed once they could
+// have seen it: not by one already down as it opened (its repeats, its
+// release), nor by one pressed in the first moment it is open; the mouse
+// closes it at once. The gain is credited once, when it closes.
+TEST_F(Keyboard, AWinMessageIgnoresKeysPressedBeforeItCouldBeSeen)
+{
+    struct Step {
+        int afterMs; // since the message opened
+        QEvent::Type type;
+        Qt::Key key;
+        bool autoRepeat;
+    };
+    const auto P = QEvent::KeyPress;
+    const auto R = QEvent::KeyRelease;
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+        bool closes;
+    };
+    const int g = kMessageKeyGraceMs;
+    const Row rows[] = {
+        {"Space tapped at once", {{0, P, Qt::Key_Space, false}, {60, R, Qt::Key_Space, false}}, false},
+        {"taps through the first moment",
+         {{50, P, Qt::Key_Space, false}, {90, R, Qt::Key_Space, false},
+          {g - 1, P, Qt::Key_Space, false}, {g + 40, R, Qt::Key_Space, false}},
+         false},
+        {"Return or Escape at once",
+         {{10, P, Qt::Key_Return, false}, {20, P, Qt::Key_Escape, false},
+          {30, R, Qt::Key_Return, false}, {40, R, Qt::Key_Escape, false}},
+         false},
+        {"a key held since before: repeats and release, long after",
+         {{g + 100, P, Qt::Key_Space, true}, {g + 130, R, Qt::Key_Space, true},
+          {g + 160, P, Qt::Key_Space, true}, {g + 500, R, Qt::Key_Space, false}},
+         false},
+        {"Space pressed once it could be seen", {{g, P, Qt::Key_Space, false}, {g + 60, R, Qt::Key_Space, false}}, true},
+        {"Escape once it could be seen", {{g + 200, P, Qt::Key_Escape, false}}, true},
+        {"Return after an early tap",
+         {{100, P, Qt::Key_Space, false}, {150, R, Qt::Key_Space, false},
+          {g + 10, P, Qt::Key_Return, false}},
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fresh();
+        bool closed = false;
+        platform.whileMessageOpen = [&](const QString& text) {
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                QApplication::setActiveWindow(box);
+                const qint64 opened = platform.clock.now();
+                for (const Step& s : r.steps) {
+                    platform.clock.advanceTo(opened + s.afterMs);
+                    key(box->windowHandle(), s.type, s.key, s.autoRepeat);
+                }
+                closed = !box->isVisible();
+                if (!closed)
+                    box->close();
+            });
+            ShowMessage(form.get(), text, clockTicks());
+        };
+        seedDraws(seedPaying("25"));
+        type(Qt::Key_Return);
+        type(Qt::Key_Space);
+        platform.clock.advance(1800);
+        EXPECT_EQ(closed, r.closes);
+        EXPECT_EQ(credit(), "34") << "credited once, as it closes";
+    }
+}
+
+TEST_F(Keyboard, TheMouseClosesAWinMessageAtOnce)
+{
+    bool closed = false;
+    platform.whileMessageOpen = [&](const QString& text) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            closed = !box->isVisible();
+            if (!closed)
+                box->close();
+        });
+        ShowMessage(form.get(), text, clockTicks());
+    };
+    seedDraws(seedPaying("25"));
+    type(Qt::Key_Return);
+    type(Qt::Key_Space);
+    platform.clock.advance(1800);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(credit(), "34");
+}
+
 // Ok, pulls, a win message closed, the credit run out, REJOUER, QUITTER:
 // keys only, and the credit followed pull by pull.
 TEST_F(Keyboard, AWholeGameWithTheKeyboardAlone)
@@ -370,6 +497,33 @@ TEST_F(OkDoubleClick, TheSecondClickDoesNotQuitButADeliberateOneDoes)
             click(r.where, t + 40 + 2 * interval + 100);
             EXPECT_FALSE(form->isVisible()) << "a deliberate click quits at once";
         }
+    }
+}
+
+// However « Ok » is clicked, a fast double or triple click included, the
+// next Space pulls: the clicks that landed on « QUITTER » give it no focus.
+TEST_F(OkDoubleClick, AfterAnyClicksOnOkSpacePullsAndDoesNotQuit)
+{
+    const QPoint ok(365, 418);
+    for (int clicks : {1, 2, 3}) {
+        SCOPED_TRACE(clicks);
+        fresh();
+        QWindow* w = form->windowHandle();
+        if (clicks >= 2)
+            QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        else
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        if (clicks == 3) {
+            // The third click of a triple click comes as fast as the others.
+            QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 30;
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, ok);
+        }
+        ASSERT_EQ(credit(), "10");
+        ASSERT_TRUE(form->isVisible());
+        EXPECT_EQ(focus(), form->ImgLev0);
+        type(Qt::Key_Space);
+        EXPECT_TRUE(form->isVisible()) << "Space must not quit";
+        EXPECT_EQ(credit(), "9");
     }
 }
 

@@ -132,7 +132,7 @@ TEST_F(Play, ALeverHeldWhenAWinMessageOpensPullsOnceItCloses)
     form->show();
     start();
     QTest::mousePress(form->ImgLev0, Qt::LeftButton, {}, QPoint(45, 300));
-    ASSERT_EQ(QWidget::mouseGrabber(), form.get());
+    ASSERT_TRUE(form->ImgLev1->isVisible());
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(form.get(), &blocked);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the message can be clicked";
