@@ -9,7 +9,6 @@
 #include "resources/art/palette.h"
 
 #include <QGuiApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
@@ -116,6 +115,10 @@ struct SmallScreenCase {
     const char* screen;
     int choice;
 };
+void PrintTo(const SmallScreenCase& c, std::ostream* os)
+{
+    *os << c.screen << " screen at " << c.choice;
+}
 
 class SmallScreen : public SizeTest, public ::testing::WithParamInterface<SmallScreenCase> {};
 
@@ -276,18 +279,6 @@ Difference compareAtHalfSize(const QImage& a, const QImage& b)
             total += d;
             far += d > 150 ? 1 : 0;
         }
-    if (qEnvironmentVariableIsSet("KOLBRIX_KEEP_SIZES")) {
-        QImage map(half, QImage::Format_RGB32);
-        for (int row = 0; row < half.height(); ++row)
-            for (int col = 0; col < half.width(); ++col) {
-                const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-                const int d = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                              + std::abs(qBlue(p) - qBlue(q));
-                map.setPixel(col, row, d > 150 ? qRgb(255, 0, 0) : qGray(p) * 0x010101);
-            }
-        if (!QFile::exists(QStringLiteral("/tmp/size-diff-%1.png").arg(b.width())))
-            map.save(QStringLiteral("/tmp/size-diff-%1.png").arg(b.width()));
-    }
     const double pixels = double(half.width()) * half.height();
     return {total / pixels, far / pixels};
 }
