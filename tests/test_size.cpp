@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -57,15 +59,21 @@ QScreen* screenNamed(const QString& name)
     return nullptr;
 }
 
-// The real window, made afresh by each test with the kept size cleared
-// before and after, on the screen the test names.
-struct SizeTest : ::testing::Test {
-    SizeTest() { settings().remove(QStringLiteral("window/size")); }
-    ~SizeTest() override
+// The game's settings in a folder of the test's own, set before the window
+// is made: test programs run side by side never see each other's size.
+struct OwnSettings {
+    QTemporaryDir dir;
+    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    ~OwnSettings()
     {
-        form.reset();
-        settings().remove(QStringLiteral("window/size"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
+};
+
+// The real window, made afresh by each test on the screen the test names.
+struct SizeTest : OwnSettings, ::testing::Test {
+    ~SizeTest() override { form.reset(); }
 
     std::unique_ptr<FakePlatform> platform = std::make_unique<FakePlatform>();
     std::unique_ptr<TFormAppli> form;
