@@ -49,10 +49,18 @@ constexpr int kIdleCodes[] = {0, 5, 10, 15};
 // The idle reels are first painted this long after the window is made.
 constexpr int kIdleMs = 1000;
 
+// Until the faces painted are on the surface, not their stand-ins.
+void waitForFaces(SvgCardLibrary& cards)
+{
+    while (cards.awaitingFaces())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void paintFrame(SvgCardLibrary& cards, Surface& surface, const int (&codes)[4] = kCodes)
 {
     for (int i = 0; i < 4; ++i)
         cards.cdtDrawExt(surface, kCardXs[i], kCardY, kCardWidth, kCardHeight, codes[i], 0, 0xFFFFFF);
+    waitForFaces(cards);
 }
 
 double secondsSince(Clock::time_point begin)
@@ -121,6 +129,7 @@ void BM_FirstFace(benchmark::State& state, const Deck& deck)
         auto cards = deck.library();
         cards->cdtDrawExt(surface, kCardXs[0], kCardY, kCardWidth, kCardHeight, kIdleCodes[0], 0,
                           0xFFFFFF);
+        waitForFaces(*cards);
         state.SetIterationTime(secondsSince(begin));
     }
 }

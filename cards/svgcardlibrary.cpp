@@ -15,18 +15,21 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QSvgRenderer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <bitset>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,14 +135,42 @@ void giveBackFreeMemory()
 #endif
 }
 
+// Copies `face` into the device rectangle `device` of `target` through a
+// view that carries no ratio: the face already has the target's resolution,
+// so it is copied, not resampled.
+void blit(QImage& target, const QRect& device, const QImage& face)
+{
+    QImage view(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                target.format());
+    QPainter p(&view);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(device, face, face.rect());
+}
+
+// What a reel shows until its face is made: a plain card in the card's
+// colours that already says which card it is.
+void paintStandIn(QImage& target, const QRect& device, int code, quint32 background)
+{
+    QImage view(target.bits(), target.width(), target.height(), target.bytesPerLine(),
+                target.format());
+    QPainter p(&view);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(device, QColor::fromRgb(background));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.setClipRect(device);
+    paintPlaceholder(p, card::Card::fromCode(code), QRectF(device));
+}
+
 } // namespace
 
 // The deck lives on a worker thread, which parses it and then renders every
-// face; the painting thread only takes finished faces from the cache, and
-// waits only for a face it needs that is not made yet. After a face is asked
-// for at a new size, the worker makes the rest of the deck at that size
-// ahead of need, so a spin only blits and no rendering holds up the painting
-// thread's event loop.
+// face; the painting thread only takes finished faces from the cache and
+// never waits: for a face not made yet it paints a stand-in, and the worker,
+// which makes that face first, sends word through the painting thread's
+// event loop when it is done. After a face is asked for at a new size, the
+// worker makes the rest of the deck at that size ahead of need, so a spin
+// only blits and no rendering holds up the painting thread's event loop.
 struct SvgCardLibrary::Impl {
     explicit Impl(std::optional<QByteArray> svg)
         : source(std::move(svg))
@@ -170,9 +201,11 @@ struct SvgCardLibrary::Impl {
         startWorker();
     }
 
+    // The face if it is made; else a null image, and the worker is asked
+    // for it first. Never waits: the painting thread paints what it has.
     QImage face(const FaceKey& key)
     {
-        std::unique_lock lock(mutex);
+        const std::lock_guard lock(mutex);
         startWorker();
         if (!warming || !sameSize(*warming, key)) {
             warming = key;
@@ -180,27 +213,92 @@ struct SvgCardLibrary::Impl {
             warmingSince.start();
             changed.notify_all();
         }
-        if (!faces.contains(key)) {
-            wanted = key;
+        const auto made = faces.constFind(key);
+        if (made != faces.cend())
+            return *made;
+        if (!wanted.contains(key)) {
+            wanted.push_back(key);
             changed.notify_all();
-            changed.wait(lock, [&] { return faces.contains(key); });
-            wanted.reset();
         }
-        // Told when the placeholder is first shown, not when made ahead.
-        if (missing.test(key.card) && !warned.test(key.card)) {
-            warned.set(key.card);
-            qCWarning(lcCards) << "Card face" << elementId(card::Card::fromCode(key.card))
+        return {};
+    }
+
+    // Told when the placeholder is first shown, not when made ahead.
+    void shown(int code)
+    {
+        bool lacking;
+        {
+            const std::lock_guard lock(mutex);
+            lacking = missing.test(code);
+        }
+        if (lacking && !warned.test(code)) {
+            warned.set(code);
+            qCWarning(lcCards) << "Card face" << elementId(card::Card::fromCode(code))
                                << "is missing from the deck; drawing a placeholder";
         }
-        return faces.value(key);
+    }
+
+    // A paint that got a stand-in, to be done again once its face is made.
+    struct Awaited {
+        QPointer<Surface> surface;
+        QSize imageSize;  // the surface's image it was meant for
+        QRect device;
+        QRect logical;
+        FaceKey key;
+    };
+    // The painting thread's own.
+    std::vector<Awaited> awaited;
+
+    // A new paint at `device` replaces whatever was awaited under it.
+    void forgetAwaitedUnder(const Surface& surface, const QRect& device)
+    {
+        std::erase_if(awaited, [&](const Awaited& a) {
+            return !a.surface || (a.surface == &surface && a.device.intersects(device));
+        });
+    }
+
+    // On the painting thread, told by the worker: the faces awaited that are
+    // made now go where they were asked for.
+    void deliver()
+    {
+        std::vector<Awaited> done;
+        {
+            const std::lock_guard lock(mutex);
+            std::erase_if(awaited, [&](const Awaited& a) {
+                if (a.surface && !faces.contains(a.key)) {
+                    // Made, then dropped from a full cache before it came.
+                    if (!wanted.contains(a.key)) {
+                        wanted.push_back(a.key);
+                        changed.notify_all();
+                    }
+                    return false;
+                }
+                if (a.surface)
+                    done.push_back(a);
+                return true;
+            });
+        }
+        for (const Awaited& a : done) {
+            QImage& target = a.surface->image();
+            // Resized or moved to another screen since: it is painted afresh.
+            if (target.size() != a.imageSize)
+                continue;
+            const QImage made = face(a.key);
+            if (made.isNull())
+                continue;
+            blit(target, a.device, made);
+            shown(a.key.card);
+            a.surface->painted(a.logical);
+        }
     }
 
     void forgetFaces()
     {
+        awaited.clear();
         const std::lock_guard lock(mutex);
         faces.clear();
         warming.reset();
-        wanted.reset();
+        wanted.clear();
         ++generation;
     }
 
@@ -257,6 +355,9 @@ struct SvgCardLibrary::Impl {
             const quint64 asked = generation;
             lock.unlock();
 
+            if (beforeEachFace)
+                beforeEachFace(job->card);
+
             if (!deck)
                 read("Card deck read again in");
             const bool valid = deck->isValid();
@@ -274,6 +375,9 @@ struct SvgCardLibrary::Impl {
                     faces.clear();
                 faces.insert(*job, image);
                 changed.notify_all();
+                // A paint waits for this one: the painting thread is told.
+                if (wanted.removeOne(*job))
+                    QMetaObject::invokeMethod(&courier, [this] { deliver(); }, Qt::QueuedConnection);
             }
         }
     }
@@ -282,8 +386,9 @@ struct SvgCardLibrary::Impl {
     // asked for; none when all is made. Called with the mutex held.
     std::optional<FaceKey> nextJob()
     {
-        if (wanted && !faces.contains(*wanted))
-            return wanted;
+        for (const FaceKey& key : std::as_const(wanted))
+            if (!faces.contains(key))
+                return key;
         for (; warming && nextToWarm < card::kCards; ++nextToWarm) {
             FaceKey key = *warming;
             key.card = nextToWarm;
@@ -306,14 +411,20 @@ struct SvgCardLibrary::Impl {
     std::condition_variable changed;
     bool closing = false;
     QHash<FaceKey, QImage> faces;
-    std::optional<FaceKey> wanted;
+    // Faces a paint is waiting for, first asked first.
+    QList<FaceKey> wanted;
     std::optional<FaceKey> warming;
     int nextToWarm = 0;
     QElapsedTimer warmingSince;
     quint64 generation = 0;
     std::bitset<card::kCards> missing;
+    // Slows or holds the worker before each face, for tests.
+    std::function<void(int card)> beforeEachFace;
     // The painting thread's own.
     std::bitset<card::kCards> warned;
+    // Lives on the painting thread: the worker's news of a face made comes
+    // through its event queue, and goes with the library.
+    QObject courier;
     AfterFirstPaint parseAfterFirstPaint{[this] { startParse(); }};
 };
 
@@ -325,6 +436,12 @@ SvgCardLibrary::SvgCardLibrary()
 SvgCardLibrary::SvgCardLibrary(const QByteArray& deckSvg)
     : d(std::make_unique<Impl>(deckSvg))
 {
+}
+
+SvgCardLibrary::SvgCardLibrary(Options options)
+    : d(std::make_unique<Impl>(std::move(options.deck)))
+{
+    d->beforeEachFace = std::move(options.beforeEachFace);
 }
 
 SvgCardLibrary::~SvgCardLibrary() = default;
@@ -356,19 +473,26 @@ bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
     const QRect device(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
     if (device.isEmpty())
         return false;
-    const QImage face = d->face({card, device.size(), dpr, background & 0xFFFFFFu});
+    const FaceKey key{card, device.size(), dpr, background & 0xFFFFFFu};
+    const QRect logical(x, y, dx, dy);
 
-    // Blit in device pixels through a view that carries no ratio: the face
-    // already has the target's resolution, so it is copied, not resampled.
-    QImage view(target.bits(), target.width(), target.height(), target.bytesPerLine(),
-                target.format());
-    QPainter p(&view);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(device, face, face.rect());
-    p.end();
-
-    dc.painted(QRect(x, y, dx, dy));
+    d->forgetAwaitedUnder(dc, device);
+    const QImage face = d->face(key);
+    if (face.isNull()) {
+        paintStandIn(target, device, card, key.background);
+        d->awaited.push_back({&dc, target.size(), device, logical, key});
+    } else {
+        blit(target, device, face);
+        d->shown(card);
+    }
+    dc.painted(logical);
     return true;
+}
+
+bool SvgCardLibrary::awaitingFaces() const
+{
+    return std::any_of(d->awaited.begin(), d->awaited.end(),
+                       [](const Impl::Awaited& a) { return !a.surface.isNull(); });
 }
 
 void SvgCardLibrary::cdtTerm()

@@ -19,6 +19,7 @@ class QIcon;
 class QKeyEvent;
 class QLabel;
 class QMouseEvent;
+class QShowEvent;
 class QPushButton;
 class Statistics;
 class QMenu;
@@ -38,6 +39,7 @@ class Announcer;
 //   reels.cpp      the idle display and the twelve frames of a spin
 //   draw.cpp       the draw at the end of a spin and its payout
 //   mute.cpp       the M key's mute, kept between runs, and its mark
+//   size.cpp       the window's size, kept between runs, fitted to the screen
 class TFormAppli : public QWidget {
     Q_OBJECT
 public:
@@ -244,6 +246,34 @@ private:
     void StepTimer(int n);
     void PaintFrame(int frame);
     void PaintCard(int reel, card::Card card);
+
+    // The window's size (size.cpp; the layout at a size in layout.cpp).
+public:
+    // 100, 125, 150 or 200 (per cent), or 0 to fill the screen's available
+    // area; kept between runs. Whatever the choice, the window is never
+    // larger than that area: where it would be, all of it is shown smaller.
+    static constexpr int kSizeFit = 0;
+    static constexpr std::array<int, 5> kSizeChoices {100, 125, 150, 200, kSizeFit};
+    int SizeChoice() const { return sizeChoice_; }
+    void SetSizeChoice(int percent);
+    // The factor the window is drawn at: its places, pictures, cards and
+    // texts are this many times their size at 100 %.
+    qreal SizeScale() const { return scale_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int sizeChoice_ = 100;
+    qreal scale_ = 1.0;
+    bool laidOut_ = false;
+    bool placedOnScreen_ = false;
+    // The card each reel shows, painted again at a new size.
+    std::array<std::optional<card::Card>, 4> shownCards_ {};
+    void ReadSizeChoice();
+    void ApplySize();
+    void LayOut();
+    void KeepOnScreen();
 };
 
 // The game's icon, at both of its sizes.

@@ -43,10 +43,10 @@ constexpr QColor kInk = art::kBlack;
 constexpr int kTextPixels = 12;
 constexpr int kBigTextPixels = 32;
 
-QFont bigFont(const QFont& base)
+QFont sizedFont(const QFont& base, int pixels, qreal scale)
 {
     QFont f = base;
-    f.setPixelSize(kBigTextPixels);
+    f.setPixelSize(qMax(1, place::scaled(pixels, scale)));
     return f;
 }
 
@@ -65,27 +65,24 @@ void inkWith(QWidget* w, const QColor& colour)
     w->setPalette(pal);
 }
 
-TImage* picture(QWidget* parent, const char* resource, QRect geometry)
+TImage* picture(QWidget* parent, const char* resource)
 {
     auto* img = new TImage(parent);
-    img->setGeometry(geometry);
     const QString path = QString::fromLatin1(resource);
     img->setPictureFile(path, readyPicture(QStringView(path).mid(path.lastIndexOf(u'/') + 1)));
     return img;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, QRect geometry)
+QPushButton* button(QWidget* parent, const QString& caption)
 {
     auto* btn = new QPushButton(caption, parent);
-    btn->setGeometry(geometry);
     btn->setAutoDefault(false);
     return btn;
 }
 
-QLabel* label(QWidget* parent, QRect geometry, Qt::Alignment alignment)
+QLabel* label(QWidget* parent, Qt::Alignment alignment)
 {
     auto* l = new QLabel(parent);
-    l->setGeometry(geometry);
     l->setAlignment(alignment);
     inkWith(l, kInk);
     return l;
@@ -105,15 +102,14 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
-    QFont uiFont(QStringLiteral("DejaVu Sans"));
-    uiFont.setPixelSize(kTextPixels);
-    setFont(uiFont);
-    resize(place::kClient);
+    setFont(QFont(QStringLiteral("DejaVu Sans")));
     CreateControls();
     ArrangeFocus();
     NameForScreenReaders();
     BindControls();
     CreateMute();
+    ReadSizeChoice();
+    ApplySize();
     CreateTimers();
     FormCreate();
 }
@@ -121,35 +117,30 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
 void TFormAppli::CreateControls()
 {
     // Creation order is stacking order among pictures and labels, and among
-    // buttons and the panel; the surface goes between the two groups.
-    ImgLev1 = picture(this, ":/pictures/lever-down.jpg", place::ImgLev1);
-    ImgFond = picture(this, ":/pictures/table.jpg", place::ImgFond);
-    BtnRejouer = button(this, QStringLiteral("REJOUER"), place::BtnRejouer);
+    // buttons and the panel; the surface goes between the two groups. Each
+    // control's place and size come with the window's size, in LayOut().
+    ImgLev1 = picture(this, ":/pictures/lever-down.jpg");
+    ImgFond = picture(this, ":/pictures/table.jpg");
+    BtnRejouer = button(this, QStringLiteral("REJOUER"));
     BtnRejouer->hide();
-    BtnQuit = button(this, QStringLiteral("QUITTER"), place::BtnQuit);
+    BtnQuit = button(this, QStringLiteral("QUITTER"));
     BtnQuit->setEnabled(false);
-    LbCredit = label(this, {}, Qt::AlignLeft | Qt::AlignTop);
-    LbCredit->setFont(bigFont(font()));
+    LbCredit = label(this, Qt::AlignLeft | Qt::AlignTop);
     LbCredit->setText(QStringLiteral("CREDIT"));
-    LbCredit->move(place::LbCredit);
-    LbCredit->adjustSize();
-    ImgLev0 = picture(this, ":/pictures/lever-up.jpg", place::ImgLev0);
+    ImgLev0 = picture(this, ":/pictures/lever-up.jpg");
     ImgLev0->setEnabled(false);
-    Img1 = picture(this, ":/pictures/clubs.png", place::Img1);
-    Img2 = picture(this, ":/pictures/diamonds.png", place::Img2);
-    Img3 = picture(this, ":/pictures/hearts.png", place::Img3);
-    Img4 = picture(this, ":/pictures/spades.png", place::Img4);
-    LblCred = label(this, place::LblCred, Qt::AlignCenter);
-    LblCred->setFont(bigFont(font()));
+    Img1 = picture(this, ":/pictures/clubs.png");
+    Img2 = picture(this, ":/pictures/diamonds.png");
+    Img3 = picture(this, ":/pictures/hearts.png");
+    Img4 = picture(this, ":/pictures/spades.png");
+    LblCred = label(this, Qt::AlignCenter);
     fillWith(LblCred, kTextBoxWhite);
 
     Pan1 = new QFrame(this);
-    Pan1->setGeometry(place::Pan1);
     Pan1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Pan1->setLineWidth(1);
     fillWith(Pan1, kPanelGrey);
-    BtnOk = button(Pan1, QStringLiteral("Ok"), place::BtnOk);
-    LbInfo = label(Pan1, place::LbInfo, Qt::AlignLeft | Qt::AlignTop);
+    BtnOk = button(Pan1, QStringLiteral("Ok"));
+    LbInfo = label(Pan1, Qt::AlignLeft | Qt::AlignTop);
     LbInfo->setTextFormat(Qt::PlainText);
     LbInfo->setWordWrap(true);
     LbInfo->setText(RulesText());
@@ -160,6 +151,38 @@ void TFormAppli::CreateControls()
     BtnRejouer->raise();
     BtnQuit->raise();
     Pan1->raise();
+}
+
+void TFormAppli::LayOut()
+{
+    // The one place where the table of places meets the window's size:
+    // everything is scaled together, so the game is the same at every size.
+    const qreal s = scale_;
+    const auto at = [s](const QRect& r) { return place::scaled(r, s); };
+    setFont(sizedFont(font(), kTextPixels, s));
+    const std::pair<TImage*, QRect> pictures[] = {
+        {ImgLev1, place::ImgLev1}, {ImgFond, place::ImgFond}, {ImgLev0, place::ImgLev0},
+        {Img1, place::Img1},       {Img2, place::Img2},       {Img3, place::Img3},
+        {Img4, place::Img4},
+    };
+    for (const auto& [img, r] : pictures) {
+        img->setGeometry(at(r));
+        img->setScale(s);
+    }
+    BtnRejouer->setGeometry(at(place::BtnRejouer));
+    BtnQuit->setGeometry(at(place::BtnQuit));
+    LbCredit->setFont(sizedFont(font(), kBigTextPixels, s));
+    LbCredit->move(place::scaled(place::LbCredit, s));
+    LbCredit->adjustSize();
+    LblCred->setFont(sizedFont(font(), kBigTextPixels, s));
+    LblCred->setGeometry(at(place::LblCred));
+    Pan1->setGeometry(at(place::Pan1));
+    Pan1->setLineWidth(qMax(1, qRound(s)));
+    BtnOk->setGeometry(at(place::BtnOk));
+    LbInfo->setGeometry(at(place::LbInfo));
+    ImgSonCoupe->setGeometry(at(place::ImgSonCoupe));
+    surface_->resize(place::scaled(place::kClient, s));
+    resize(place::scaled(place::kClient, s));
 }
 
 void TFormAppli::ArrangeFocus()

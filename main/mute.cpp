@@ -55,12 +55,15 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // Drawn in the mark's size at 100 %, scaled with the window.
+        const QSizeF unit = QSizeF(place::ImgSonCoupe.size());
+        p.scale(width() / unit.width(), height() / unit.height());
         // A dark badge keeps the white glyph legible on the green felt.
         p.setPen(Qt::NoPen);
         p.setBrush(art::kMuteBadge);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), unit), 6, 6);
 
-        const qreal h = height();
+        const qreal h = unit.height();
         QPainterPath speaker;
         speaker.moveTo(6, h * 0.38);
         speaker.lineTo(10, h * 0.38);
@@ -74,7 +77,7 @@ protected:
 
         QPen cross(art::kMuteCross, 2.5, Qt::SolidLine, Qt::RoundCap);
         p.setPen(cross);
-        const QPointF centre(width() - 10.5, h / 2);
+        const QPointF centre(unit.width() - 10.5, h / 2);
         const qreal r = 5;
         p.drawLine(centre + QPointF(-r, -r), centre + QPointF(r, r));
         p.drawLine(centre + QPointF(-r, r), centre + QPointF(r, -r));

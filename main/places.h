@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QtMath>
 
 // Where each control of the window sits: left, top, width and height in
 // pixels of a 96 dpi screen, in its parent's client area (the window's, or
@@ -30,5 +31,26 @@ inline constexpr QRect LbInfo(8, 8, 304, 352);   // in Pan1
 // The mute mark: on the felt, clear of the frame, the credit box and the
 // information panel.
 inline constexpr QRect ImgSonCoupe(26, 22, 34, 28);
+
+// A place at `scale` times its size here. Every edge is rounded on its own,
+// so that places that meet at 100 % meet at every size.
+constexpr int scaled(int v, qreal scale)
+{
+    return qRound(v * scale);
+}
+constexpr QRect scaled(const QRect& r, qreal scale)
+{
+    const int left = scaled(r.left(), scale), top = scaled(r.top(), scale);
+    return {left, top, scaled(r.left() + r.width(), scale) - left,
+            scaled(r.top() + r.height(), scale) - top};
+}
+constexpr QPoint scaled(const QPoint& p, qreal scale)
+{
+    return {scaled(p.x(), scale), scaled(p.y(), scale)};
+}
+constexpr QSize scaled(const QSize& s, qreal scale)
+{
+    return {scaled(s.width(), scale), scaled(s.height(), scale)};
+}
 
 } // namespace place

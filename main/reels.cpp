@@ -4,6 +4,7 @@
 #include "main/formappli.h"
 
 #include "main/machine.h"
+#include "main/places.h"
 #include "platform/cardlibrary.h"
 #include "platform/platform.h"
 #include "platform/strtoint.h"
@@ -15,10 +16,10 @@ void TFormAppli::PaintCard(int reel, card::Card card)
     constexpr int kFace = 0;
     // The corners of a card show the table's white behind it.
     const quint32 kBehind = art::kWhite.rgb() & 0xFFFFFF;
-    const QPoint at = machine::reelPlace(reel);
-    platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), machine::kCardSize.width(),
-                                 machine::kCardSize.height(), card.code(), kFace,
-                                 kBehind);
+    const QRect at = place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), scale_);
+    platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), at.width(), at.height(), card.code(),
+                                 kFace, kBehind);
+    shownCards_[reel - 1] = card;
 }
 
 void TFormAppli::PaintFrame(int frame)

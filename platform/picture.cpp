@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // A picture for screen readers: a graphic, or a push button whose press
@@ -90,7 +92,7 @@ void TImage::setPicture(const QPixmap& picture)
     picture_ = picture;
     densePath_.clear();
     dense_ = QPixmap();
-    update();
+    prepare();
 }
 
 void TImage::setPictureFile(const QString& path, const QPixmap& ready)
@@ -102,30 +104,77 @@ void TImage::setPictureFile(const QString& path, const QPixmap& ready)
     picture_ = ready.isNull() ? QPixmap(path) : ready;
     densePath_ = QFile::exists(dense) ? dense : QString();
     dense_ = QPixmap();
+    prepare();
+}
+
+void TImage::setScale(qreal scale)
+{
+    if (scale <= 0 || qFuzzyCompare(scale, scale_))
+        return;
+    scale_ = scale;
+    prepare();
+}
+
+void TImage::prepare()
+{
+    const qreal dpr = devicePixelRatioF();
+    const qreal pixels = scale_ * dpr;
+    // The denser picture wherever the plain one would be enlarged.
+    const QPixmap* source = &picture_;
+    if (pixels > 1.0 + 1e-9 && !densePath_.isEmpty()) {
+        if (dense_.isNull())
+            dense_ = QPixmap(densePath_);
+        if (!dense_.isNull())
+            source = &dense_;
+    }
+    const QSizeF natural = picture_.deviceIndependentSize();
+    const QSize device(qRound(natural.width() * pixels), qRound(natural.height() * pixels));
+    if (source->isNull() || device.isEmpty()) {
+        shown_ = QPixmap();
+    } else if (source->size() == device) {
+        // Already the right pixels: shared, not copied.
+        shown_ = *source;
+        shown_.setDevicePixelRatio(dpr);
+    } else {
+        shown_ = source->scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown_.setDevicePixelRatio(dpr);
+    }
     update();
+}
+
+bool TImage::event(QEvent* event)
+{
+    // Moved to a screen of another density: made again for it, before the
+    // paint that follows.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        prepare();
+    return QWidget::event(event);
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!densePath_.isEmpty() && devicePixelRatioF() > 1.0) {
-        if (dense_.isNull())
-            dense_ = QPixmap(densePath_);
-        p.drawPixmap(QPoint(0, 0), dense_);
-    } else {
-        p.drawPixmap(QPoint(0, 0), picture_);
+    if (!qFuzzyCompare(shown_.devicePixelRatio(), devicePixelRatioF())) {
+        // The screen changed unannounced: this paint stretches what it has,
+        // and the picture is made anew for the next one, not here.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QMetaObject::invokeMethod(this, &TImage::prepare, Qt::QueuedConnection);
     }
+    const QSizeF natural = picture_.deviceIndependentSize() * scale_;
+    p.drawPixmap(QRectF(QPointF(0, 0), natural), shown_, QRectF(shown_.rect()));
     if (focusMarked()) {
-        // One pixel in from the part of the control its parent shows, black
-        // dots on white so it reads on any picture, and thin enough to leave
-        // the picture as it is.
+        // One pixel in from the part of the control its parent shows (more
+        // on a larger window), black dots on white so it reads on any
+        // picture, and thin enough to leave the picture as it is.
         QRect visible = rect();
         if (parentWidget())
             visible &= QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
-        const QRect frame = visible.adjusted(1, 1, -2, -2);
-        p.setPen(QPen(Qt::white, 1));
+        const qreal width = std::max<qreal>(1.0, scale_);
+        const QRectF frame = QRectF(visible).adjusted(width / 2 + 0.5, width / 2 + 0.5,
+                                                      -width / 2 - 1.5, -width / 2 - 1.5);
+        p.setPen(QPen(Qt::white, width));
         p.drawRect(frame);
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setPen(QPen(Qt::black, width, Qt::DotLine));
         p.drawRect(frame);
     }
 }

@@ -5,10 +5,12 @@
 
 #include <functional>
 
-// A picture control: its image at natural size from the top-left corner,
-// clipped to the control, never scaled, and drawn the same whether enabled
-// or not (a disabled picture only ignores the mouse). Where the image is
-// smaller than the control, what lies below shows through.
+// A picture control: its image at natural size (times the window's size
+// factor) from the top-left corner, clipped to the control, and drawn the
+// same whether enabled or not (a disabled picture only ignores the mouse).
+// Where the image is smaller than the control, what lies below shows
+// through. What is painted is made ready beforehand, at the screen's real
+// pixel size: a paint only copies it.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -16,11 +18,16 @@ public:
 
     void setPicture(const QPixmap& picture);
     // Loads `path` and, when there is one, its twice-as-dense "@2x" sibling,
-    // painted instead on screens of pixel ratio above 1. `ready`, when not
-    // null, is the picture at `path` already decoded, shown instead of
-    // reading it.
+    // used instead where the picture is shown on more pixels than its own
+    // (a dense screen, a larger size). `ready`, when not null, is the
+    // picture at `path` already decoded, shown instead of reading it.
     void setPictureFile(const QString& path, const QPixmap& ready = {});
     const QPixmap& picture() const { return picture_; }
+    // The picture shown `scale` times its natural size.
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
+    // What a paint copies: the picture at the size and density shown.
+    const QPixmap& shown() const { return shown_; }
 
     std::function<void(QMouseEvent*)> onMouseDown;
     std::function<void(QMouseEvent*)> onMouseUp;
@@ -35,6 +42,7 @@ public:
     bool focusMarked() const { return focusMarked_ || hasFocus(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -43,8 +51,13 @@ protected:
 
 private:
     QPixmap picture_;
-    // Read on the first paint that needs it: a screen of ratio 1 never does.
+    // Read only when a size or screen needs it: at 100 % on a screen of
+    // ratio 1, never.
     QString densePath_;
     QPixmap dense_;
+    qreal scale_ = 1.0;
+    QPixmap shown_;
     bool focusMarked_ = false;
+    // Makes shown_ for the current size and screen.
+    void prepare();
 };

@@ -59,10 +59,12 @@ void Surface::setSpokenText(const QString& text)
 void Surface::fitToScreen()
 {
     const qreal dpr = devicePixelRatioF();
-    if (!image_.isNull() && qFuzzyCompare(image_.devicePixelRatio(), dpr))
+    if (!image_.isNull() && qFuzzyCompare(image_.devicePixelRatio(), dpr)
+        && image_.size() == size() * dpr)
         return;
-    // The window moved to a screen of another density: carry what was
-    // painted over, it is repainted crisp on the next paint anyway.
+    // The window moved to a screen of another density, or was made larger
+    // or smaller: carry what was painted over, it is repainted crisp on the
+    // next paint anyway.
     QImage next(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     next.setDevicePixelRatio(dpr);
     next.fill(Qt::transparent);

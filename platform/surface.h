@@ -13,8 +13,9 @@ class Surface : public QWidget {
 public:
     explicit Surface(QWidget* parent, QSize logicalSize);
 
-    // The backing image, in device pixels for the screen the window is on;
-    // its devicePixelRatio maps logical coordinates onto it.
+    // The backing image, in device pixels for the screen the window is on
+    // and the layer's size; its devicePixelRatio maps logical coordinates
+    // onto it.
     QImage& image();
     // Tell the surface that a logical rectangle of its image was painted.
     // It is shown by showPainted(), or with the next pass of the event loop

@@ -129,6 +129,14 @@ QImage cornerIndex(const QImage& face)
 
 bool isRedSuit(int code) { return code % 4 == 1 || code % 4 == 2; }
 
+// Runs this thread's events until every face painted so far is on its
+// surface: a face not made yet comes from the worker through them.
+void waitForFaces(const SvgCardLibrary& cards)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cards.awaitingFaces(); }, 30000))
+        << "a face never came";
+}
+
 // Paints `code` on a fresh white-backed surface and returns its rectangle.
 QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
 {
@@ -136,6 +144,7 @@ QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
     Surface surface(&parent, kWindow);
     EXPECT_TRUE(cards.cdtDrawExt(surface, place.x(), place.y(), place.width(), place.height(),
                                  code, 0, kWhite));
+    waitForFaces(cards);
     return region(surface.image(), place);
 }
 
@@ -236,6 +245,7 @@ TEST_P(EveryFace, FillsItsRectangleOpaquelyAndNothingElse)
 
     ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height(),
                                   code, 0, kWhite));
+    waitForFaces(*cards);
 
     const QImage& after = surface.image();
     int strayOutside = 0, seeThroughInside = 0;
@@ -337,6 +347,91 @@ TEST(CardFaces, TheParsedDeckIsKeptOnlyWhileFacesAreToBeMade)
     EXPECT_EQ(log.warnings(), 0);
 }
 
+// Holds the worker before each face it makes, until opened or, at the
+// latest, until `limit` is over: a paint that waited for a face would take
+// that long.
+class WorkerGate {
+public:
+    explicit WorkerGate(std::chrono::milliseconds limit) : limit_(limit) {}
+    std::function<void(int)> hold()
+    {
+        return [this](int) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, limit_, [this] { return open_; });
+        };
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::chrono::milliseconds limit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+TEST(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
+{
+    using namespace std::chrono;
+    WorkerGate gate(seconds(3));
+    SvgCardLibrary cards({std::nullopt, gate.hold()});
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    const QRect left(85, 175, 100, 150);
+
+    // Ten of hearts, then the two of clubs over it, then the king of spades
+    // beside them: each paint returns at once.
+    const auto began = steady_clock::now();
+    ASSERT_TRUE(cards.cdtDrawExt(surface, left.x(), left.y(), 100, 150, 38, 0, kWhite));
+    ASSERT_TRUE(cards.cdtDrawExt(surface, left.x(), left.y(), 100, 150, 4, 0, kWhite));
+    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
+    EXPECT_LT(steady_clock::now() - began, milliseconds(1500)) << "a paint waited for the worker";
+    EXPECT_TRUE(cards.awaitingFaces());
+
+    // Meanwhile: a whole card, opaque, that says which one in its colour.
+    const QImage standIn = region(surface.image(), left);
+    EXPECT_EQ(countPixels(standIn, [](QRgb p) { return qAlpha(p) != 255; }), 0);
+    EXPECT_GT(countPixels(standIn, isInk), 100);
+    EXPECT_EQ(countPixels(standIn, isStrongRed), 0) << "the ten of hearts still shows";
+    EXPECT_GT(countDiffering(standIn, referenceFace(QStringLiteral("2_club"), left.size())), 500);
+    surface.showPainted();
+    EXPECT_FALSE(surface.hasUnshown());
+
+    // Once made, the faces come through this thread's event loop, the last
+    // card asked for at each place, and the surface is told to show them.
+    gate.open();
+    waitForFaces(cards);
+    EXPECT_TRUE(surface.hasUnshown());
+    EXPECT_LE(maxChannelDifference(region(surface.image(), left),
+                                   referenceFace(QStringLiteral("2_club"), left.size())),
+              2);
+    EXPECT_LE(maxChannelDifference(region(surface.image(), kPlace),
+                                   referenceFace(QStringLiteral("king_spade"), kPlace.size())),
+              2);
+}
+
+TEST(SlowWorker, AFaceForASurfaceGoneSinceIsDropped)
+{
+    WorkerGate gate(std::chrono::seconds(3));
+    SvgCardLibrary cards({std::nullopt, gate.hold()});
+    {
+        QWidget parent;
+        Surface surface(&parent, kWindow);
+        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+        EXPECT_TRUE(cards.awaitingFaces());
+    }
+    EXPECT_FALSE(cards.awaitingFaces());
+    // The news of the face, should it come before the library goes, finds
+    // no surface to paint.
+    gate.open();
+}
+
 TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
 {
     // One library for all: a face cached on white must not come back on green.
@@ -345,6 +440,7 @@ TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
         QWidget parent;
         Surface surface(&parent, kWindow);
         ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 20, 0, background));
+        waitForFaces(cards);
         const QImage face = region(surface.image(), kPlace);
         EXPECT_EQ(face.pixel(0, 0), 0xFF000000u | background);
         EXPECT_EQ(face.pixel(99, 149), 0xFF000000u | background);
@@ -359,7 +455,9 @@ TEST(CardFaces, PaintReplacesTheEarlierCardCompletely)
     QWidget parent;
     Surface surface(&parent, kWindow);
     ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
+    waitForFaces(cards);
     ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 0, 0, kWhite));
+    waitForFaces(cards);
     EXPECT_EQ(region(surface.image(), kPlace), alone);
 }
 
@@ -518,7 +616,9 @@ TEST_P(DenseScreen, NeighbouringCardsCoverTheirRectanglesWithoutGapsOrSpill)
 
     SvgCardLibrary cards;
     ASSERT_TRUE(cards.cdtDrawExt(surface, 85, 175, 100, 150, 7, 0, kWhite));
+    waitForFaces(cards);
     ASSERT_TRUE(cards.cdtDrawExt(surface, 185, 175, 100, 150, 12, 0, kWhite));
+    waitForFaces(cards);
 
     // Device pixels wholly inside the two cards' union must be card, those
     // wholly outside untouched; the ones the edges cut through may be either.
@@ -545,6 +645,7 @@ TEST(DenseScreenFaces, AreRenderedAtDeviceResolutionNotUpscaled)
     QWidget parent;
     DenseSurface surface(&parent, kWindow, 2.0);
     ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+    waitForFaces(cards);
     const QImage sharp = region(surface.image(), kPlace);
     ASSERT_EQ(sharp.size(), QSize(200, 300));
 
@@ -603,6 +704,7 @@ TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
         QWidget parent;
         Surface surface(&parent, kWindow);
         ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, code, 0, kWhite));
+        waitForFaces(cards);
         EXPECT_GT(countPixels(region(surface.image(), kPlace), isInk), 200) << "code " << code;
     }
     EXPECT_EQ(log.warnings(), 1);

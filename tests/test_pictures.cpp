@@ -1,6 +1,7 @@
 // The built-in pictures, loaded from the Qt resources as the window loads
 // them: sizes, file formats and colour probes at the places that matter.
 #include "main/readypictures.h"
+#include "platform/picture.h"
 #include "resources/art/palette.h"
 
 #include <QColor>
@@ -8,10 +9,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -373,6 +376,70 @@ TEST(IconPicture, IsTheWindowInMiniature)
                      {{54, 55}, kLightGrey, "lever base"},
                  },
                  kIconTolerance);
+}
+
+// ---------------------------------------------------------------------------
+// A picture control paints from what it made ready, never from its files.
+
+// A picture control as a screen of the given density reports it.
+class DenseImage : public TImage {
+public:
+    DenseImage(qreal dpr) : TImage(nullptr), dpr_(dpr) {}
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        if (m == PdmDevicePixelRatio)
+            return int(std::ceil(dpr_));
+        if (m == PdmDevicePixelRatioScaled)
+            return int(dpr_ * devicePixelRatioFScale());
+        return TImage::metric(m);
+    }
+
+private:
+    qreal dpr_;
+};
+
+TEST(PictureControl, PaintsWithItsFilesGoneAtEverySizeAndDensity)
+{
+    // A plain red picture and a blue "@2x" one: which one a paint shows
+    // tells which was made ready.
+    const struct {
+        qreal dpr;
+        qreal scale;
+        QColor expected;
+    } cases[] = {
+        {1.0, 1.0, Qt::red},  {1.0, 2.0, Qt::blue}, {1.0, 0.5, Qt::red},
+        {2.0, 1.0, Qt::blue}, {1.5, 1.0, Qt::blue}, {2.0, 1.5, Qt::blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.dpr << ", scale " << c.scale);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QImage plain(20, 10, QImage::Format_RGB32), dense(40, 20, QImage::Format_RGB32);
+        plain.fill(Qt::red);
+        dense.fill(Qt::blue);
+        ASSERT_TRUE(plain.save(dir.filePath(QStringLiteral("p.png"))));
+        ASSERT_TRUE(dense.save(dir.filePath(QStringLiteral("p@2x.png"))));
+
+        DenseImage image(c.dpr);
+        image.resize(100, 100);
+        image.setScale(c.scale);
+        image.setPictureFile(dir.filePath(QStringLiteral("p.png")));
+        ASSERT_TRUE(dir.remove());
+
+        // Made at the pixel size shown, in the colour of the right file.
+        const QSize device(qRound(20 * c.scale * c.dpr), qRound(10 * c.scale * c.dpr));
+        EXPECT_EQ(image.shown().size(), device);
+        QImage painted(QSize(100, 100) * c.dpr, QImage::Format_RGB32);
+        painted.setDevicePixelRatio(c.dpr);
+        painted.fill(Qt::white);
+        image.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QPoint inside(device.width() / 2, device.height() / 2);
+        EXPECT_EQ(painted.pixelColor(inside), c.expected);
+        const QPoint beyond(device.width() + 2, device.height() + 2);
+        EXPECT_EQ(painted.pixelColor(beyond), QColor(Qt::white));
+    }
 }
 
 } // namespace

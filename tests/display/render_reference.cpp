@@ -70,6 +70,9 @@ bool cardFaces(const char* outdir)
             std::fprintf(stderr, "the card library painted no card %d\n", code);
             return false;
         }
+        // The face itself, not the stand-in shown until it is made.
+        while (cards.awaitingFaces())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!save(surface.image(), outdir, code))
             return false;
     }

@@ -7,8 +7,12 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's own screen (800 x 600) is narrower than the
+    // window: the tests get a large one, and beside it the small and the
+    // dense screens a window must fit in.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KOLBRIX_TEST_SCREENS);
     // Settings the game keeps (the mute) go to a test location, never the
     // user's own.
     QStandardPaths::setTestModeEnabled(true);

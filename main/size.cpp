@@ -1,0 +1,179 @@
+// The window's size: 100 % to 200 %, or as large as the screen allows, kept
+// between runs. Whatever was chosen, the window opens inside the screen's
+// available area, all of it shown smaller where it would not fit; the game
+// plays the same at every size, only drawn larger or smaller.
+#include "main/formappli.h"
+
+#include "main/places.h"
+#include "platform/surface.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+
+const QString kSettingsKey = QStringLiteral("window/size");
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+}
+
+bool isSizeChoice(int percent)
+{
+    return std::ranges::find(TFormAppli::kSizeChoices, percent) != TFormAppli::kSizeChoices.end();
+}
+
+// Below this, the game could no longer be read or played.
+constexpr qreal kSmallestScale = 0.25;
+
+} // namespace
+
+void TFormAppli::SetSizeChoice(int percent)
+{
+    if (!isSizeChoice(percent))
+        return;
+    sizeChoice_ = percent;
+    settings().setValue(kSettingsKey, percent);
+    ApplySize();
+    if (isVisible())
+        KeepOnScreen();
+}
+
+namespace {
+
+// The room the window's frame takes around its client area. Before the
+// window is first mapped an X window manager has not told it yet: a title
+// bar and border on the large side of the usual are assumed.
+QMargins frameOf(const QWidget& window)
+{
+    if (const QWindow* handle = window.windowHandle()) {
+        const QMargins known = handle->frameMargins();
+        if (!known.isNull() || handle->isExposed())
+            return known;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return {8, 40, 8, 8};
+    return {};
+}
+
+QRect availableArea(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+namespace {
+
+// Calls `then` once, when the window is first shown on the screen: by then
+// the window manager has framed it, and the frame is known.
+class OnFirstExpose final : public QObject {
+public:
+    OnFirstExpose(QWindow* window, std::function<void()> then)
+        : QObject(window)
+        , then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()
+            && then_) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            std::exchange(then_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
+
+void TFormAppli::showEvent(QShowEvent* event)
+{
+    // Before the window is first mapped: its screen is known now, and its
+    // place can still be mended before anyone sees it. Once it is framed,
+    // the real frame may ask for a little more room than the guess.
+    if (!placedOnScreen_) {
+        placedOnScreen_ = true;
+        ApplySize();
+        KeepOnScreen();
+        if (QWindow* handle = windowHandle())
+            new OnFirstExpose(handle, [this] {
+                const QSize room = availableArea(*this).size();
+                const QSize outer = size().grownBy(frameOf(*this));
+                if (outer.width() > room.width() || outer.height() > room.height())
+                    ApplySize();
+                KeepOnScreen();
+            });
+    }
+    QWidget::showEvent(event);
+}
+
+
+void TFormAppli::ReadSizeChoice()
+{
+    bool read = false;
+    const int kept = settings().value(kSettingsKey, 100).toInt(&read);
+    sizeChoice_ = read && isSizeChoice(kept) ? kept : 100;
+}
+
+void TFormAppli::ApplySize()
+{
+    // The largest size whose window, frame and all, fits the available area.
+    qreal fit = 1.0;
+    if (const QRect area = availableArea(*this); !area.isEmpty()) {
+        const QMargins frame = frameOf(*this);
+        const QSize room = area.size().shrunkBy(frame);
+        fit = std::min(qreal(room.width()) / place::kClient.width(),
+                       qreal(room.height()) / place::kClient.height());
+    }
+    const qreal wanted = sizeChoice_ == kSizeFit ? fit : sizeChoice_ / 100.0;
+    const qreal scale = std::max(kSmallestScale, std::min(wanted, fit));
+    if (laidOut_ && qFuzzyCompare(scale, scale_))
+        return;
+    laidOut_ = true;
+    scale_ = scale;
+    LayOut();
+    // The cards on the reels, painted afresh at the new size.
+    bool painted = false;
+    for (int reel = 1; reel <= 4; ++reel)
+        if (const auto card = shownCards_[reel - 1]) {
+            PaintCard(reel, *card);
+            painted = true;
+        }
+    if (painted)
+        Canvas().showPainted();
+}
+
+void TFormAppli::KeepOnScreen()
+{
+    // Not centred with no limit: the whole frame, title bar included, lies
+    // inside the available area wherever it can. The client area is placed,
+    // not the frame: window managers differ on what a program's position
+    // means, and a frame known only by guess must not push it out.
+    const QRect area = availableArea(*this);
+    if (area.isEmpty())
+        return;
+    const QMargins frame = frameOf(*this);
+    const QRect client = geometry();
+    const int x = std::max(area.left() + frame.left(),
+                           std::min(client.x(), area.right() + 1 - frame.right() - width()));
+    const int y = std::max(area.top() + frame.top(),
+                           std::min(client.y(), area.bottom() + 1 - frame.bottom() - height()));
+    if (QPoint(x, y) != client.topLeft())
+        setGeometry(QRect(QPoint(x, y), size()));
+}

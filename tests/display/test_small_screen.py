@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A screen smaller than the game (640 x 480): the whole window, frame and
+lever included, opens on the screen, smaller and at the game's proportions,
+and the game is played there with the real mouse."""
+
+import board
+import xkit
+from board import Kolbrix
+from xkit import Run, wait_for
+
+# Every case of this file runs on the small screen.
+xkit.Desktop.SIZE = (640, 480)
+
+suite = Run("small_screen")
+
+
+class SmallKolbrix(Kolbrix):
+    """The game window at whatever size it opened; places are the 100 %
+    ones, scaled."""
+
+    def wait_window(self, timeout=10.0):
+        def main_window():
+            if not self.running():
+                raise AssertionError("the program ended at start:\n" + self.log())
+            for wid in self.top_windows():
+                info = self.desk.window_info(wid)
+                if info.get("mapped") and info.get("width", 0) > 100:
+                    return wid, info
+            return None
+
+        self.wid, info = wait_for("the game window", main_window, timeout)
+        # Once framed, the game may put itself back inside the screen.
+        last = [None]
+
+        def settled():
+            now = self.desk.window_info(self.wid)
+            steady = now == last[0]
+            last[0] = now
+            return now if steady else None
+        info = wait_for("the window to settle", settled, timeout, interval=0.3)
+        self.origin = (info["x"], info["y"])
+        self.WIDTH, self.HEIGHT = info["width"], info["height"]
+        self.scale = self.WIDTH / 810.0
+        wait_for("the table to be painted",
+                 lambda: board.TABLE_GREEN(self.client(self.at_rect((30, 250, 1, 1))).pixel(0, 0)),
+                 timeout)
+        return self.wid
+
+    def at(self, point):
+        return tuple(int(round(v * self.scale)) for v in point)
+
+    def at_rect(self, rect):
+        x, y, w, h = rect
+        left, top = self.at((x, y))
+        right, bottom = self.at((x + w, y + h))
+        return left, top, max(1, right - left), max(1, bottom - top)
+
+    def look(self, point):
+        return self.client(self.at_rect((point[0], point[1], 1, 1))).pixel(0, 0)
+
+    def knob_at(self):
+        up = board.KNOB_RED(self.look(board.KNOB_UP))
+        down = board.KNOB_RED(self.look(board.KNOB_DOWN))
+        return "up" if up and not down else "down" if down and not up else None
+
+
+def whole_window_on_screen_and_a_mouse_pull(desk):
+    game = suite.start(desk, SmallKolbrix)
+    wid = game.wait_window()
+    info = desk.window_info(wid)
+    left, right, top, bottom = desk.frame_extents(wid)
+    screen_w, screen_h = desk.SIZE
+    print("  window %dx%d at %d,%d, frame %d/%d/%d/%d" % (
+        info["width"], info["height"], info["x"], info["y"], left, right, top, bottom))
+    assert info["x"] - left >= 0 and info["y"] - top >= 0, "frame off the top left: %s" % info
+    assert info["x"] + info["width"] + right <= screen_w, "frame off the right: %s" % info
+    assert info["y"] + info["height"] + bottom <= screen_h, "frame off the bottom: %s" % info
+    assert game.scale < 1.0, "not made smaller: %s" % info
+    assert abs(info["width"] / info["height"] - 810 / 512) < 0.01, "proportions: %s" % info
+
+    # The game's pictures where they belong at this size.
+    shot = game.client()
+    suite.note("opened", shot)
+    assert game.knob_at() == "up", "no lever knob where the lever should be"
+    assert board.PANEL_GREY(game.look((210, 200))), "no information panel"
+
+    # Ok, then a pull with the mouse on the lever.
+    ok_x, ok_y = game.at(board.centre(board.OK_BUTTON))
+    game.click(ok_x, ok_y)
+    wait_for("the information panel to go", lambda: not board.PANEL_GREY(game.look((210, 200))))
+    credit = game.at_rect(board.CREDIT_BOX)
+    wait_for("the credit box to fill", lambda: game.client(credit).count(xkit.dark()) > 10)
+    before = game.client(credit)
+
+    game.press(*game.at(board.LEVER_GRIP))
+    wait_for("the lever to go down", lambda: game.knob_at() == "down", 2.0)
+    game.release()
+    wait_for("the credit to change after the pull", lambda: game.client(credit) != before, 2.0)
+    wait_for("the lever to rise", lambda: game.knob_at() == "up", 2.0)
+
+    # The reels show cards once the spin is over (or a win message comes).
+    def at_rest():
+        if game.other_windows():
+            return True
+        for x, y in board.REELS:
+            rx, ry, rw, rh = game.at_rect((x, y, board.CARD_W, board.CARD_H))
+            # Clear of the rounded corners, which fall between pixels here.
+            face = game.client((rx + 4, ry + 4, rw - 8, rh - 8))
+            if not (0.1 <= face.share(board.WHITE) <= 0.98
+                    and face.share(board.TABLE_GREEN) < 0.02):
+                return False
+        return True
+    wait_for("cards on the reels", at_rest, 6.0)
+    suite.note("after the pull", game.client())
+
+
+suite.case("small screen: whole window on screen, smaller, a mouse pull works",
+           whole_window_on_screen_and_a_mouse_pull)
+suite.finish()
