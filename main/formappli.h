@@ -9,7 +9,6 @@
 
 #include <array>
 #include <deque>
-#include <functional>
 #include <optional>
 
 class Platform;
@@ -153,10 +152,6 @@ public:
     void ShowRules();
     void ShowStatistics();
     void ShowAbout();
-    // The window's size in percent, 0 to fit the screen: read and set by
-    // the menu's « Taille ».
-    std::function<int()> sizeChoice;
-    std::function<void(int)> setSizeChoice;
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 private:
@@ -166,7 +161,6 @@ private:
     QWidget* rulesWindow_ = nullptr;
     QWidget* statisticsWindow_ = nullptr;
     QWidget* aboutWindow_ = nullptr;
-    int sizeChoice_ = 100;
     void CreateMenuKeys();
 public:
 

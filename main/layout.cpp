@@ -233,8 +233,6 @@ void TFormAppli::BindControls()
         w->installEventFilter(this);
     stats_ = new Statistics(this);
     CreateMenuKeys();
-    sizeChoice = [this] { return sizeChoice_; };
-    setSizeChoice = [this](int percent) { sizeChoice_ = percent; };
 }
 
 void TFormAppli::CreateTimers()

@@ -157,8 +157,7 @@ QMenu* TFormAppli::ContextMenu()
         sizes->addAction(a);
         sizeActions << a;
         connect(a, &QAction::triggered, this, [this, percent] {
-            if (setSizeChoice)
-                setSizeChoice(percent);
+            SetSizeChoice(percent);
         });
     }
     menu_->addSeparator();
@@ -168,7 +167,7 @@ QMenu* TFormAppli::ContextMenu()
     // The marks follow the game, which the M key may have changed since.
     connect(menu_, &QMenu::aboutToShow, this, [this, mute, sizeActions] {
         mute->setChecked(SoundMuted());
-        const int chosen = sizeChoice ? sizeChoice() : 100;
+        const int chosen = SizeChoice();
         for (QAction* a : sizeActions)
             a->setChecked(a->data().toInt() == chosen);
     });

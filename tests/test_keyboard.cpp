@@ -151,6 +151,8 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
             key(form->windowHandle(), QEvent::KeyRelease, k);
             press(k);
         }
+        // The press that followed each release called its count off.
+        platform.clock.advance(2 * TFormAppli::kKeyUpSettleMs);
         EXPECT_EQ(credit(), "10");
         EXPECT_TRUE(form->ImgLev1->isVisible());
         release(k);
@@ -162,6 +164,70 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
         EXPECT_TRUE(form->ImgLev0->focusMarked());
         EXPECT_FALSE(form->ImgLev1->focusMarked());
     }
+}
+
+// A key held down repeats. Held after it started the game on « Ok », or
+// after it closed a win message, its repeats reach the lever that now has
+// the focus: they must not lower it, or the key's release would pull.
+TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
+{
+    const auto hold = [this](Qt::Key k) {
+        // The keys go where the keyboard is: the message while it is open,
+        // then the window.
+        const auto to = [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            return box ? box->windowHandle() : form->windowHandle();
+        };
+        key(to(), QEvent::KeyPress, k);
+        for (int i = 0; i < 4; ++i) {
+            key(to(), QEvent::KeyRelease, k, true);
+            key(to(), QEvent::KeyPress, k, true);
+        }
+        key(to(), QEvent::KeyRelease, k);
+        platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+    };
+    for (Qt::Key k : kActivateKeys) {
+        SCOPED_TRACE(k);
+        fresh();
+        hold(k);
+        EXPECT_EQ(credit(), "10") << "held from Ok";
+        EXPECT_TRUE(form->ImgLev0->isVisible());
+
+        platform.whileMessageOpen = [&](const QString& text) {
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                QApplication::setActiveWindow(box);
+                platform.clock.advance(kMessageKeyGraceMs);
+                hold(k);
+                if (box->isVisible())
+                    box->close();
+            });
+            ShowMessage(form.get(), text, clockTicks());
+        };
+        seedDraws(seedPaying("25"));
+        type(Qt::Key_Space);
+        platform.clock.advance(1800);
+        QCoreApplication::processEvents();
+        platform.clock.advance(2000);
+        EXPECT_EQ(credit(), "34") << "held from the win message";
+        EXPECT_TRUE(form->ImgLev0->isVisible());
+        EXPECT_EQ(platform.sounds(), (QStringList {sounds::kSpin, sounds::kWin}));
+    }
+}
+
+// M held repeats too: the sound goes off once, not on and off.
+TEST_F(Keyboard, MHeldDownMutesOnce)
+{
+    const bool before = form->SoundMuted();
+    press(Qt::Key_M);
+    for (int i = 0; i < 5; ++i) {
+        release(Qt::Key_M, true);
+        press(Qt::Key_M, true);
+    }
+    release(Qt::Key_M);
+    EXPECT_EQ(form->SoundMuted(), !before);
+    form->ToggleSound(); // leave the setting as it was
 }
 
 TEST_F(Keyboard, TheFocusMarkIsAThinFrameThatLeavesTheLeverAsItIs)

@@ -200,9 +200,6 @@ TEST_F(Menu, SoundOffIsTheMuteOfTheMKeyAndIsKept)
 
 TEST_F(Menu, SizeEntriesSetTheSizeChoiceAndShowIt)
 {
-    int chosen = 100;
-    form->sizeChoice = [&chosen] { return chosen; };
-    form->setSizeChoice = [&chosen](int percent) { chosen = percent; };
     struct Row {
         const char* action;
         int percent;
@@ -212,20 +209,13 @@ TEST_F(Menu, SizeEntriesSetTheSizeChoiceAndShowIt)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.action);
         action(r.action)->trigger();
-        EXPECT_EQ(chosen, r.percent);
+        EXPECT_EQ(form->SizeChoice(), r.percent);
         form->ShowContextMenu(form->mapToGlobal(QPoint(100, 100)));
         for (const char* other : {"ActionTaille100", "ActionTaille125", "ActionTaille150",
                                   "ActionTaille200", "ActionTaille0"})
             EXPECT_EQ(action(other)->isChecked(), std::string(other) == r.action) << other;
         closeMenu();
     }
-}
-
-TEST_F(Menu, SizeChoiceWorksOnItsOwn)
-{
-    EXPECT_EQ(form->sizeChoice(), 100);
-    action("ActionTaille150")->trigger();
-    EXPECT_EQ(form->sizeChoice(), 150);
 }
 
 TEST_F(Menu, AboutTellsVersionLicenceDeckAndSettings)

@@ -35,6 +35,7 @@ SPACING = 0.25
 BURST_WINDOW = 1.4
 MAX_DRAWS = 200  # no win in 200 draws: about one run in 170 000
 RETURN_KEYSYM = 0xFF0D
+MESSAGE_HEARD = 0.5  # s; the message ignores keys for its first 0.3 s
 
 class Reader:
     """The screen reader's side: the game's accessible tree and its events."""
@@ -234,6 +235,9 @@ class Table:
             focused = self.read.pyatspi.STATE_FOCUSED
             self.read.until("the message's button to have the focus",
                             lambda: button.getState().contains(focused), 3.0)
+            # Keys in the message's first moments are taken for keys meant
+            # before it opened: a listener answers once it has heard it.
+            time.sleep(MESSAGE_HEARD)
             self.read.key(RETURN_KEYSYM)
             how = "Return"
             self.closed_by_key += 1

@@ -80,6 +80,9 @@ class Table(board.Table):
         gain = wait_for("the win message to be drawn", drawn, 2.0)
         assert self.shown_credit() == self.credit, "credit changed under the message"
         closing = CLOSING_KEYS[len(self.tally.wins) % len(CLOSING_KEYS)]
+        # The message ignores keys in its first 0.3 s, taken for keys meant
+        # before it opened: the player reads it first.
+        time.sleep(0.5)
         self.key(closing)
         wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
         self.expect_credit(self.credit + gain, "a win of %d" % gain)

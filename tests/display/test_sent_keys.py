@@ -48,14 +48,12 @@ class Table(board.Table):
         # A moment past the time the game gives a player to see the message.
         time.sleep(0.5)
         # The window list can name a closed message's window a moment longer:
-        # a window that is gone is no message.
-        if box not in game.other_windows():
-            return
-        sent = subprocess.run(["xdotool", "key", "--window", str(box), "Return"], env=desk.env,
-                              capture_output=True)
-        if sent.returncode != 0:
-            return
-        wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
+        # a window that is gone is no message; its gain is credited all the
+        # same.
+        if box in game.other_windows():
+            subprocess.run(["xdotool", "key", "--window", str(box), "Return"], env=desk.env,
+                           capture_output=True)
+        wait_for("the message to close", lambda: box not in game.other_windows(), 3.0)
         self.expect_credit(credit + gain, "a win of %d" % gain)
         self.tally.wins.append(gain)
         self.answered += 1
