@@ -179,10 +179,11 @@ TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
         auto* voice = form->findChild<a11y::Announcer*>();
         ASSERT_NE(voice, nullptr);
         EXPECT_EQ(of(voice)->role(), QAccessible::Notification);
-        QObject::connect(voice, &a11y::Announcer::announced, [&](const QString& news) {
-            EXPECT_EQ(of(voice)->text(QAccessible::Name), news);
-            heard << news;
-        });
+        QObject::connect(voice, &a11y::Announcer::announced,
+                         [&heard, voice](const QString& news) {
+                             EXPECT_EQ(of(voice)->text(QAccessible::Name), news);
+                             heard << news;
+                         });
     };
     start();
     listen();

@@ -74,28 +74,33 @@ struct Keyboard : WindowTest {
 
     QWidget* focus() const { return form->focusWidget(); }
 
-    // Runs the real win message and answers it with `k`; returns whether
-    // that key closed it.
-    bool answerWinWith(Qt::Key k, const QString& text)
+    // Runs the real win message, lets `play` act on it once it is open, and
+    // returns whether that closed it (it is closed anyway after).
+    bool answerWin(const QString& text, const std::function<void(QWidget* box)>& play)
     {
-        bool closedByKey = false;
+        bool closed = false;
         QTimer::singleShot(0, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            // The player answers the box once it has the keyboard and they
-            // could have read it.
+            ASSERT_NE(box, nullptr);
             // The desktop gives the box the keyboard as it opens.
             QApplication::setActiveWindow(box);
-            platform.clock.advance(kMessageKeyGraceMs);
-            key(box->windowHandle(), QEvent::KeyPress, k);
-            key(box->windowHandle(), QEvent::KeyRelease, k);
-            closedByKey = !box->isVisible();
-            if (!closedByKey)
+            play(box);
+            closed = !box->isVisible();
+            if (!closed)
                 box->close();
         });
         ShowMessage(form.get(), text, clockTicks());
-        return closedByKey;
+        return closed;
+    }
+    // Answers the win message with `k` once the player could have read it;
+    // returns whether that key closed it.
+    bool answerWinWith(Qt::Key k, const QString& text)
+    {
+        return answerWin(text, [&](QWidget* box) {
+            platform.clock.advance(kMessageKeyGraceMs);
+            key(box->windowHandle(), QEvent::KeyPress, k);
+            key(box->windowHandle(), QEvent::KeyRelease, k);
+        });
     }
     std::function<quint32()> clockTicks()
     {
@@ -194,16 +199,10 @@ TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
         EXPECT_TRUE(form->ImgLev0->isVisible());
 
         platform.whileMessageOpen = [&](const QString& text) {
-            QTimer::singleShot(0, [&] {
-                QWidget* box = QApplication::activeModalWidget();
-                ASSERT_NE(box, nullptr);
-                QApplication::setActiveWindow(box);
+            answerWin(text, [&](QWidget*) {
                 platform.clock.advance(kMessageKeyGraceMs);
                 hold(k);
-                if (box->isVisible())
-                    box->close();
             });
-            ShowMessage(form.get(), text, clockTicks());
         };
         seedDraws(seedPaying("25"));
         type(Qt::Key_Space);
@@ -441,21 +440,13 @@ TEST_F(Keyboard, AWinMessageIgnoresKeysPressedBeforeItCouldBeSeen)
         fresh();
         bool closed = false;
         platform.whileMessageOpen = [&](const QString& text) {
-            QTimer::singleShot(0, [&] {
-                QWidget* box = QApplication::activeModalWidget();
-                if (!box)
-                    return;
-                QApplication::setActiveWindow(box);
+            closed = answerWin(text, [&](QWidget* box) {
                 const qint64 opened = platform.clock.now();
                 for (const Step& s : r.steps) {
                     platform.clock.advanceTo(opened + s.afterMs);
                     key(box->windowHandle(), s.type, s.key, s.autoRepeat);
                 }
-                closed = !box->isVisible();
-                if (!closed)
-                    box->close();
             });
-            ShowMessage(form.get(), text, clockTicks());
         };
         seedDraws(seedPaying("25"));
         type(Qt::Key_Return);
@@ -470,16 +461,10 @@ TEST_F(Keyboard, TheMouseClosesAWinMessageAtOnce)
 {
     bool closed = false;
     platform.whileMessageOpen = [&](const QString& text) {
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            closed = !box->isVisible();
-            if (!closed)
-                box->close();
+        closed = answerWin(text, [](QWidget* box) {
+            QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok),
+                              Qt::LeftButton);
         });
-        ShowMessage(form.get(), text, clockTicks());
     };
     seedDraws(seedPaying("25"));
     type(Qt::Key_Return);

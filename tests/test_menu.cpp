@@ -2,6 +2,7 @@
 // a screen reader's action, made only when first asked for; each entry does
 // what it says; a right-click on the lever pulls nothing.
 #include "windowfixture.h"
+#include "ownsettings.h"
 
 #include "main/paytable.h"
 #include "main/rules.h"
@@ -19,16 +20,6 @@
 #include <cmath>
 
 namespace {
-
-struct OwnSettings {
-    QTemporaryDir dir;
-    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
-    ~OwnSettings()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-};
 
 struct Menu : OwnSettings, WindowTest {
     void SetUp() override

@@ -1,6 +1,7 @@
 // The mute: the M key, the choice kept between runs, the mark shown only
 // while the sound is off, and what a screen reader is told.
 #include "windowfixture.h"
+#include "ownsettings.h"
 
 #include "platform/messagebox.h"
 
@@ -16,18 +17,6 @@ namespace {
 
 // Where the mark may paint, in the window's pixels.
 const QRect kMarkPlace(26, 22, 34, 28);
-
-// The game's settings in a folder of the test's own, set before the window
-// is made.
-struct OwnSettings {
-    QTemporaryDir dir;
-    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
-    ~OwnSettings()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-};
 
 struct Mute : OwnSettings, WindowTest {
     void SetUp() override

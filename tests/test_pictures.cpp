@@ -1,5 +1,6 @@
 // The built-in pictures, loaded from the Qt resources as the window loads
 // them: sizes, file formats and colour probes at the places that matter.
+#include "densesurface.h"
 #include "main/readypictures.h"
 #include "platform/picture.h"
 #include "resources/art/palette.h"
@@ -381,25 +382,6 @@ TEST(IconPicture, IsTheWindowInMiniature)
 // ---------------------------------------------------------------------------
 // A picture control paints from what it made ready, never from its files.
 
-// A picture control as a screen of the given density reports it.
-class DenseImage : public TImage {
-public:
-    DenseImage(qreal dpr) : TImage(nullptr), dpr_(dpr) {}
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        if (m == PdmDevicePixelRatio)
-            return int(std::ceil(dpr_));
-        if (m == PdmDevicePixelRatioScaled)
-            return int(dpr_ * devicePixelRatioFScale());
-        return TImage::metric(m);
-    }
-
-private:
-    qreal dpr_;
-};
-
 TEST(PictureControl, PaintsWithItsFilesGoneAtEverySizeAndDensity)
 {
     // A plain red picture and a blue "@2x" one: which one a paint shows
@@ -422,7 +404,7 @@ TEST(PictureControl, PaintsWithItsFilesGoneAtEverySizeAndDensity)
         ASSERT_TRUE(plain.save(dir.filePath(QStringLiteral("p.png"))));
         ASSERT_TRUE(dense.save(dir.filePath(QStringLiteral("p@2x.png"))));
 
-        DenseImage image(c.dpr);
+        DenseImage image(c.dpr, nullptr);
         image.resize(100, 100);
         image.setScale(c.scale);
         image.setPictureFile(dir.filePath(QStringLiteral("p.png")));

@@ -2,6 +2,7 @@
 // the window always opens inside the screen's available area, the choice is
 // kept; and painting never waits for a card face.
 #include "windowfixture.h"
+#include "ownsettings.h"
 
 #include "cards/svgcardlibrary.h"
 #include "main/places.h"
@@ -58,18 +59,6 @@ QScreen* screenNamed(const QString& name)
             return s;
     return nullptr;
 }
-
-// The game's settings in a folder of the test's own, set before the window
-// is made: test programs run side by side never see each other's size.
-struct OwnSettings {
-    QTemporaryDir dir;
-    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
-    ~OwnSettings()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-};
 
 // The real window, made afresh by each test on the screen the test names.
 struct SizeTest : OwnSettings, ::testing::Test {

@@ -2,6 +2,7 @@
 // test's own count, kept between runs, cleared by « Remettre à zéro », and
 // shown as text beside the par sheet's exact odds.
 #include "windowfixture.h"
+#include "ownsettings.h"
 
 #include "main/paytable.h"
 #include "main/statistics.h"
@@ -24,17 +25,6 @@
 namespace {
 
 constexpr qint64 kSpin = 12 * machine::kStepMs;
-
-// The game's settings in a folder of the test's own.
-struct OwnSettings {
-    QTemporaryDir dir;
-    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
-    ~OwnSettings()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-};
 
 // What the test counts itself, from what the window shows.
 struct Count {

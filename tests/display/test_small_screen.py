@@ -18,17 +18,11 @@ class SmallKolbrix(Kolbrix):
     """The game window at whatever size it opened; places are the 100 %
     ones, scaled."""
 
-    def wait_window(self, timeout=10.0):
-        def main_window():
-            if not self.running():
-                raise AssertionError("the program ended at start:\n" + self.log())
-            for wid in self.top_windows():
-                info = self.desk.window_info(wid)
-                if info.get("mapped") and info.get("width", 0) > 100:
-                    return wid, info
-            return None
+    def is_game_window(self, info):
+        return info.get("width", 0) > 100
 
-        self.wid, info = wait_for("the game window", main_window, timeout)
+    def wait_window(self, timeout=10.0):
+        super().wait_window(timeout)
         # Once framed, the game may put itself back inside the screen.
         last = [None]
 

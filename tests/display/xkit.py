@@ -467,14 +467,17 @@ class Game:
                 found.append(wid)
         return found
 
+    def is_game_window(self, info):
+        """Whether a mapped window of the program is the game's own."""
+        return (info["width"], info["height"]) == (self.WIDTH, self.HEIGHT)
+
     def wait_window(self, timeout=10.0):
         def main_window():
             if not self.running():
                 raise AssertionError("the program ended at start:\n" + self.log())
             for wid in self.top_windows():
                 info = self.desk.window_info(wid)
-                if info.get("mapped") and (info["width"], info["height"]) == (self.WIDTH,
-                                                                              self.HEIGHT):
+                if info.get("mapped") and self.is_game_window(info):
                     return wid, info
             return None
 

@@ -245,7 +245,11 @@ private:
             form_->hide();
             form_.reset();
         }
-        model_ = Model {std::move(model_.gainOf)};
+        {
+            auto gainOf = std::move(model_.gainOf);
+            model_ = Model();
+            model_.gainOf = std::move(gainOf);
+        }
         soundPulls_ = 0;
         okClickedAt_.reset();
         quitFocusGiven_ = false;

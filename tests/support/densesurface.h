@@ -1,29 +1,43 @@
 #pragma once
 
+#include "platform/picture.h"
 #include "platform/surface.h"
 
 #include <cmath>
+#include <utility>
 
-// A surface on a screen of the given density, as a window on a dense screen
+// A widget on a screen of the given density, as a window on a dense screen
 // reports it, for tests and benchmarks on the offscreen platform.
-class DenseSurface : public Surface {
+template <class Widget>
+class Dense : public Widget {
 public:
-    DenseSurface(QWidget* parent, QSize logicalSize, qreal dpr)
-        : Surface(parent, logicalSize)
+    template <class... Args>
+    explicit Dense(qreal dpr, Args&&... args)
+        : Widget(std::forward<Args>(args)...)
         , dpr_(dpr)
     {
     }
 
 protected:
-    int metric(PaintDeviceMetric m) const override
+    int metric(QPaintDevice::PaintDeviceMetric m) const override
     {
-        if (m == PdmDevicePixelRatio)
+        if (m == QPaintDevice::PdmDevicePixelRatio)
             return int(std::ceil(dpr_));
-        if (m == PdmDevicePixelRatioScaled)
-            return int(dpr_ * devicePixelRatioFScale());
-        return Surface::metric(m);
+        if (m == QPaintDevice::PdmDevicePixelRatioScaled)
+            return int(dpr_ * QPaintDevice::devicePixelRatioFScale());
+        return Widget::metric(m);
     }
 
 private:
     qreal dpr_;
 };
+
+// The window's card layer, and a picture control, on such a screen.
+class DenseSurface : public Dense<Surface> {
+public:
+    DenseSurface(QWidget* parent, QSize logicalSize, qreal dpr)
+        : Dense<Surface>(dpr, parent, logicalSize)
+    {
+    }
+};
+using DenseImage = Dense<TImage>;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// The game's settings (mute, size, statistics) in a folder of the test's
+// own, set before the window is made: test programs run side by side never
+// see each other's.
+struct OwnSettings {
+    QTemporaryDir dir;
+    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    ~OwnSettings()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+};
