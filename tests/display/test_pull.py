@@ -123,8 +123,7 @@ def spin_checked(desk, game, faces, released):
     is put away with the keyboard (test_play clicks it)."""
     seen, message = game.follow_spin(released)
     if message:
-        desk.xdotool("key", "Return")
-        wait_for("the message to close", lambda: not game.other_windows())
+        game.close_message_by_key()
         return False
     suite.note("at rest", game.client())
     check_spin(seen)

@@ -51,8 +51,7 @@ def ok_and_pull(desk):
     # away so the picture shows the machine, not the message.
     shot = settled(game, time.monotonic() + 2.0)
     if game.other_windows():
-        desk.xdotool("key", "Return")
-        wait_for("the win message to close", lambda: not game.other_windows())
+        game.close_message_by_key()
         shot = settled(game, time.monotonic())
     run.note("after a pull", shot)
 

@@ -114,8 +114,7 @@ class Player:
         reel1 = {board.reel_of(strip, 0) for _, strip in seen}
         assert len(reel1) >= 6, "reels did not spin: %d pictures" % len(reel1)
         if message:
-            self.desk.xdotool("key", "Return")
-            wait_for("the message to close", lambda: not self.game.other_windows())
+            self.game.close_message_by_key()
             before = self.credit
             self.credit = wait_for(
                 "the gain credited", lambda: self.read.credit(self.game.credit_box()) != before

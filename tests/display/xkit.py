@@ -488,6 +488,15 @@ class Game:
     def other_windows(self):
         return [w for w in self.top_windows() if w != self.wid]
 
+    # A win message ignores keys in its first 0.3 s (taken for keys meant
+    # before it opened): a player reads it first.
+    MESSAGE_READ_SECONDS = 0.5
+
+    def close_message_by_key(self, key="Return"):
+        time.sleep(self.MESSAGE_READ_SECONDS)
+        self.desk.xdotool("key", key)
+        wait_for("the message to close", lambda: not self.other_windows())
+
     # -- pictures in client coordinates
 
     def client(self, rect=None):
