@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardcode/card.h"
+#include "platform/keyrepeat.h"
 #include "platform/picture.h"
 #include "platform/timer.h"
 
@@ -200,6 +201,11 @@ private:
     // it reaches the window; whether the event is used up.
     bool LeverReleaseAtWindow(QEvent* event);
     bool LeverKey(QKeyEvent* event);
+    // The window's events before its controls get them: the lever's release
+    // and keys, and when each key was let go.
+    void WatchWindow();
+    KeyReleases keyReleases_;
+    QObject* keyReleaseWatch_ = nullptr;
     void LeverAction();
 
     // Keyboard and double-click care of the buttons (play.cpp).

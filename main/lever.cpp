@@ -4,6 +4,9 @@
 // way, as does a screen reader's press.
 #include "main/formappli.h"
 
+#include "platform/platform.h"
+
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -54,8 +57,41 @@ void TFormAppli::LeverPressed(QMouseEvent* event)
     // no widget at all: it is taken where it reaches the window, which the
     // press's implicit grab brings it to wherever the pointer is. No grab of
     // our own: Wayland grants those only to popups.
+    WatchWindow();
+}
+
+namespace {
+// Notes each key let go anywhere in the program, over a win message too.
+class KeyReleaseWatch final : public QObject {
+public:
+    KeyReleaseWatch(QObject* owner, KeyReleases& releases, TimerEngine& clock)
+        : QObject(owner)
+        , releases_(releases)
+        , clock_(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            releases_.note(*static_cast<QKeyEvent*>(event), clock_.ticks());
+        return false;
+    }
+
+private:
+    KeyReleases& releases_;
+    TimerEngine& clock_;
+};
+} // namespace
+
+void TFormAppli::WatchWindow()
+{
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
+    if (!keyReleaseWatch_)
+        keyReleaseWatch_ = new KeyReleaseWatch(this, keyReleases_, platform_.timers());
 }
 
 bool TFormAppli::LeverReleaseAtWindow(QEvent* event)
@@ -86,10 +122,12 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
 }
 
 // Space or Return: its press on the focused lever lowers it, its release
-// raises it and pulls. While it holds the lever the window takes every key,
-// so the release cannot go astray (to a button the player tabbed to); the
-// key's auto-repeat, and any key or the mouse meanwhile, do nothing. Returns
-// whether the event was the lever's.
+// raises it and pulls. While it holds the lever the window takes every key
+// as it reaches it, ahead of its controls, so the release cannot go astray
+// (to a button the player clicked meanwhile); the key's auto-repeat, and
+// any key or the mouse meanwhile, do nothing. No keyboard grab: X would keep
+// other programs from the keyboard, and Wayland and others have none (Qt
+// warns on every pull). Returns whether the event was the lever's.
 bool TFormAppli::LeverKey(QKeyEvent* event)
 {
     const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
@@ -113,7 +151,7 @@ bool TFormAppli::LeverKey(QKeyEvent* event)
         return true; // the mouse holds it already
     leverKey_ = event->key();
     ImgLev0MouseDown();
-    grabKeyboard();
+    WatchWindow();
     return true;
 }
 
@@ -121,18 +159,17 @@ void TFormAppli::LeverKeyUp()
 {
     leverKeyUp_->setEnabled(false);
     leverKey_ = 0;
-    releaseKeyboard();
     ImgLev0MouseUp();
 }
 
 bool TFormAppli::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        // Ahead of the window's own use of Tab, while a key holds the lever.
-        if (leverKey_ != 0 && LeverKey(static_cast<QKeyEvent*>(event)))
-            return true;
+    case QEvent::WindowDeactivate:
+        // The key holding the lever will come up in another window, unseen:
+        // the lever comes up now, as if it had.
+        if (leverKey_ != 0)
+            leverKeyUp_->setEnabled(true);
         break;
     case QEvent::WindowBlocked:
         blocked_ = true;
@@ -140,8 +177,6 @@ bool TFormAppli::event(QEvent* event)
         // keyboard, and the release would never reach us: give them up to
         // the message.
         if (leverHeld()) {
-            if (leverKey_ != 0)
-                releaseKeyboard();
             leverKeyUp_->setEnabled(false);
             leverButton_ = Qt::NoButton;
             leverKey_ = 0;

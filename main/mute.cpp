@@ -100,7 +100,11 @@ void TFormAppli::CreateMute()
     // window, keeps its keys to itself.
     auto* key = new QShortcut(QKeySequence(Qt::Key_M), this);
     key->setAutoRepeat(false);
-    connect(key, &QShortcut::activated, this, &TFormAppli::ToggleSound);
+    connect(key, &QShortcut::activated, this, [this] {
+        // M held down: a repeat that Qt did not mark as one.
+        if (!keyReleases_.justReleased(Qt::Key_M, platform_.timers().ticks()))
+            ToggleSound();
+    });
 
     soundMuted_ = settings().value(kSettingsKey, false).toBool();
     mark->setMuted(soundMuted_);

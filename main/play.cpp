@@ -107,8 +107,23 @@ bool TFormAppli::QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const
 
 bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == static_cast<QObject*>(windowHandle()) && LeverReleaseAtWindow(event))
-        return true;
+    if (watched == static_cast<QObject*>(windowHandle())) {
+        if (LeverReleaseAtWindow(event))
+            return true;
+        // Every key reaches the window before its controls: the lever's key,
+        // while it holds the lever, and every other key meanwhile are its.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return QWidget::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (leverKey_ != 0)
+            return LeverKey(key);
+        // A held key's repeat that Qt did not mark: a key held since « Ok »
+        // or a win message must not lower the lever, nor click a button.
+        if (type == QEvent::KeyPress && !key->isAutoRepeat()
+            && keyReleases_.justReleased(key->key(), platform_.timers().ticks()))
+            return true;
+    }
     if (event->type() == QEvent::ContextMenu)
         return ContextMenuFromControl(static_cast<QContextMenuEvent*>(event));
     if (watched == BtnOk && event->type() == QEvent::MouseButtonRelease) {

@@ -109,6 +109,7 @@ void TFormAppli::showEvent(QShowEvent* event)
     // the real frame may ask for a little more room than the guess.
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
+        WatchWindow();
         ApplySize();
         KeepOnScreen();
         if (QWindow* handle = windowHandle())

@@ -1,5 +1,6 @@
 #include "platform/messagebox.h"
 
+#include "platform/keyrepeat.h"
 #include "platform/tickcount.h"
 
 #include <QApplication>
@@ -36,17 +37,21 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const bool seen = pressed_.count(key->key()) != 0;
+        const quint32 now = tickCount_();
+        // A press (or its shortcut check) the player made afresh.
+        const bool fresh = releases_.freshPress(*key, now);
+        releases_.note(*key, now);
         switch (type) {
         case QEvent::ShortcutOverride:
-            if (seen || pressCounts(key))
+            if (seen || (fresh && opened(now)))
                 return false;
             // Held back: no shortcut may act on it either.
             key->accept();
             return true;
         case QEvent::KeyPress:
-            if (seen && key->isAutoRepeat())
+            if (seen && !fresh)
                 return false;
-            if (!pressCounts(key))
+            if (!fresh || !opened(now))
                 return true;
             pressed_.insert(key->key());
             return false;
@@ -59,16 +64,14 @@ protected:
     }
 
 private:
-    // A fresh press, the box open long enough to have been seen.
-    bool pressCounts(const QKeyEvent* key) const
-    {
-        return !key->isAutoRepeat() && quint32(tickCount_() - opened_) >= quint32(kMessageKeyGraceMs);
-    }
+    // The box has been open long enough to have been seen.
+    bool opened(quint32 now) const { return quint32(now - opened_) >= quint32(kMessageKeyGraceMs); }
 
     QWidget* box_;
     std::function<quint32()> tickCount_;
     quint32 opened_;
     std::set<int> pressed_;
+    KeyReleases releases_;
 };
 
 } // namespace

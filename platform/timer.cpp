@@ -108,6 +108,12 @@ QtTimerEngine::Clock::time_point QtTimerEngine::countFrom() const
     return std::min(made, now);
 }
 
+quint32 QtTimerEngine::ticks() const
+{
+    using std::chrono::milliseconds;
+    return quint32(std::chrono::floor<milliseconds>(now_().time_since_epoch()).count());
+}
+
 void QtTimerEngine::stop(TTimer& timer)
 {
     if (Beat* beat = beatOf(timer))

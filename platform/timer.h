@@ -18,6 +18,9 @@ public:
     virtual void start(TTimer& timer, int intervalMs) = 0;
     // Stop counting; a tick that was already due must not be delivered.
     virtual void stop(TTimer& timer) = 0;
+    // The engine's clock in milliseconds, wrapping at 32 bits: what timers
+    // count in, for measuring short moments between inputs.
+    virtual quint32 ticks() const = 0;
 
     // The engine of the running program: Qt's precise timers.
     static TimerEngine& system();
@@ -81,6 +84,7 @@ public:
     explicit QtTimerEngine(Now now = Clock::now);
     void start(TTimer& timer, int intervalMs) override;
     void stop(TTimer& timer) override;
+    quint32 ticks() const override;
     // When the timer's next tick is due; none while it does not count.
     std::optional<Clock::time_point> dueTime(const TTimer& timer) const;
 

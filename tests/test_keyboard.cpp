@@ -176,7 +176,11 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
 // the focus: they must not lower it, or the key's release would pull.
 TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
 {
-    const auto hold = [this](Qt::Key k) {
+    // The server repeats a held key as a release and a press together. Qt
+    // marks them as a repeat only when it has read both at once; on a busy
+    // machine it often has not.
+    bool marked = true;
+    const auto hold = [&](Qt::Key k) {
         // The keys go where the keyboard is: the message while it is open,
         // then the window.
         const auto to = [this] {
@@ -185,14 +189,19 @@ TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
         };
         key(to(), QEvent::KeyPress, k);
         for (int i = 0; i < 4; ++i) {
-            key(to(), QEvent::KeyRelease, k, true);
-            key(to(), QEvent::KeyPress, k, true);
+            platform.clock.advance(33);
+            key(to(), QEvent::KeyRelease, k, marked);
+            key(to(), QEvent::KeyPress, k, marked);
         }
         key(to(), QEvent::KeyRelease, k);
         platform.clock.advance(TFormAppli::kKeyUpSettleMs);
     };
-    for (Qt::Key k : kActivateKeys) {
+    for (const auto& [k, repeatsMarked] :
+         {std::pair {Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true},
+          {Qt::Key_Space, false}, {Qt::Key_Return, false}}) {
         SCOPED_TRACE(k);
+        SCOPED_TRACE(repeatsMarked ? "repeats marked" : "repeats unmarked");
+        marked = repeatsMarked;
         fresh();
         hold(k);
         EXPECT_EQ(credit(), "10") << "held from Ok";
@@ -218,15 +227,21 @@ TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
 // M held repeats too: the sound goes off once, not on and off.
 TEST_F(Keyboard, MHeldDownMutesOnce)
 {
-    const bool before = form->SoundMuted();
-    press(Qt::Key_M);
-    for (int i = 0; i < 5; ++i) {
-        release(Qt::Key_M, true);
-        press(Qt::Key_M, true);
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
+        const bool before = form->SoundMuted();
+        press(Qt::Key_M);
+        for (int i = 0; i < 5; ++i) {
+            platform.clock.advance(33);
+            key(form->windowHandle(), QEvent::KeyRelease, Qt::Key_M, marked);
+            key(form->windowHandle(), QEvent::KeyPress, Qt::Key_M, marked);
+        }
+        release(Qt::Key_M);
+        EXPECT_EQ(form->SoundMuted(), !before);
+        form->ToggleSound(); // leave the setting as it was
+        // A player's next press is no repeat.
+        platform.clock.advance(1000);
     }
-    release(Qt::Key_M);
-    EXPECT_EQ(form->SoundMuted(), !before);
-    form->ToggleSound(); // leave the setting as it was
 }
 
 TEST_F(Keyboard, TheFocusMarkIsAThinFrameThatLeavesTheLeverAsItIs)
@@ -276,10 +291,12 @@ TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
     EXPECT_TRUE(form->ImgLev0->isVisible());
 }
 
-// A pull with the mouse asks the platform for no grab: Wayland refuses
-// them outside popups, with a warning on stderr at every pull. The press's
-// own implicit grab brings the release, even off the window.
-TEST_F(Keyboard, AMousePullAsksNoGrabAndTakesTheReleaseAnywhere)
+// A pull asks the platform for no grab, with the mouse or a key: Wayland
+// refuses them (the keyboard's always, the mouse's outside popups), with a
+// warning on stderr at every pull. The press's own implicit grab brings the
+// mouse's release, even off the window; the window takes the lever's key
+// ahead of its controls.
+TEST_F(Keyboard, APullAsksNoGrabAndTakesTheReleaseAnywhere)
 {
     static QStringList warnings;
     warnings.clear();
@@ -299,8 +316,44 @@ TEST_F(Keyboard, AMousePullAsksNoGrabAndTakesTheReleaseAnywhere)
         EXPECT_TRUE(form->ImgLev0->isVisible());
         EXPECT_EQ(credit().toInt(), was.toInt() - 1);
     }
+    // A key holds the lever; a press on « QUITTER » meanwhile takes the
+    // focus and holds that button down, but the key's release is still the
+    // lever's: it pulls, and does not click « QUITTER ».
+    platform.clock.advance(2000);
+    ASSERT_EQ(focus(), form->ImgLev0);
+    const QString was = credit();
+    press(Qt::Key_Space);
+    mouse(QEvent::MouseButtonPress, {300, 455}, 20000, Qt::LeftButton);
+    release(Qt::Key_Space);
+    mouse(QEvent::MouseButtonRelease, {5, 5}, 20300, Qt::NoButton);
+    EXPECT_TRUE(form->isVisible()) << "the key's release clicked « QUITTER »";
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+    EXPECT_EQ(credit().toInt(), was.toInt() - 1);
     qInstallMessageHandler(before);
     EXPECT_EQ(warnings, QStringList {});
+}
+
+// The key that holds the lever comes up in another window when the player
+// turns to one meanwhile: the lever comes up and pulls all the same, and
+// the mouse works it next.
+TEST_F(Keyboard, AKeyHoldingTheLeverLetsGoWhenTheWindowIsLeft)
+{
+    type(Qt::Key_Space);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(form->ImgLev1->isVisible());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+    EXPECT_EQ(credit(), "9");
+    other.hide();
+    showActive();
+    platform.clock.advance(2000);
+    mouse(QEvent::MouseButtonPress, {763, 250}, 9000, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {763, 250}, 9100, Qt::NoButton);
+    EXPECT_EQ(credit(), "8");
 }
 
 TEST_F(Keyboard, TabGoesRoundTheLeverRejouerAndQuitter)
@@ -428,6 +481,14 @@ TEST_F(Keyboard, AWinMessageIgnoresKeysPressedBeforeItCouldBeSeen)
          {{g + 100, P, Qt::Key_Space, true}, {g + 130, R, Qt::Key_Space, true},
           {g + 160, P, Qt::Key_Space, true}, {g + 500, R, Qt::Key_Space, false}},
          false},
+        {"a key held since before, its repeats unmarked",
+         {{g + 100, R, Qt::Key_Return, false}, {g + 100, P, Qt::Key_Return, false},
+          {g + 133, R, Qt::Key_Return, false}, {g + 133, P, Qt::Key_Return, false}},
+         false},
+        {"a press after the held key's last release",
+         {{g + 100, R, Qt::Key_Return, false}, {g + 100, P, Qt::Key_Return, false},
+          {g + 133, R, Qt::Key_Return, false}, {g + 133 + kKeyRepeatGapMs, P, Qt::Key_Return, false}},
+         true},
         {"Space pressed once it could be seen", {{g, P, Qt::Key_Space, false}, {g + 60, R, Qt::Key_Space, false}}, true},
         {"Escape once it could be seen", {{g + 200, P, Qt::Key_Escape, false}}, true},
         {"Return after an early tap",

@@ -30,6 +30,9 @@ struct Mute : OwnSettings, WindowTest {
     {
         QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
         QTest::keyClick(to, Qt::Key_M);
+        // A player's taps are apart: a press right on a release is the
+        // server's repeat of a held key.
+        platform.clock.advance(kKeyRepeatGapMs);
     }
     QString markName() const
     {

@@ -15,6 +15,7 @@ class ManualClock final : public TimerEngine {
 public:
     void start(TTimer& timer, int intervalMs) override;
     void stop(TTimer& timer) override;
+    quint32 ticks() const override { return quint32(now_); }
 
     qint64 now() const { return now_; }
     // Deliver every tick due up to now() + ms, then stand at that moment.

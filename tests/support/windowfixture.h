@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeplatform.h"
+#include "ownsettings.h"
 #include "qtprinters.h"
 #include "main/formappli.h"
 #include "main/machine.h"
@@ -20,6 +21,9 @@
 // The real window on the offscreen platform, with time, sound, messages and
 // the draw's seed in the test's hands.
 struct WindowTest : ::testing::Test {
+    // Each test starts unmuted, at 100 %, with no statistics: one that fails
+    // halfway leaves nothing to the next.
+    OwnSettings ownSettings;
     FakePlatform platform;
     std::unique_ptr<TFormAppli> form = std::make_unique<TFormAppli>(platform);
 
