@@ -7,6 +7,7 @@
 #include "model.h"
 
 #include "fakeplatform.h"
+#include "ownsettings.h"
 #include "main/formappli.h"
 #include "main/payout.h"
 #include "main/sounds.h"
@@ -44,7 +45,8 @@ enum Kind {
     Press,     // a: button 1..3, b: place
     Release,   // a: button, b: place
     DoubleClick, // a: button, b: place
-    Key,       // a: key index, b: 1 press / 0 release, c: auto-repeat, d: sent
+    Key,       // a: key index, b: 1 press / 0 release, c: auto-repeat,
+               // d: 0 typed, 1 sent to the window in front, 2 sent to the game's
     A11yLever, // a screen reader's press on the lever
     CloseBox,  // the message closed without its button (window close, reader)
     CloseWindow,
@@ -129,7 +131,7 @@ std::vector<Event> generate(quint32 seed, int count)
         } else if (r < 92) {
             // Space and Return most, Tab and M now and then.
             static const int weights[] = {0, 0, 0, 0, 1, 1, 2, 3, 4, 5};
-            e = {Key, weights[pick(10)], pick(2), pick(5) == 0, pick(4) == 0};
+            e = {Key, weights[pick(10)], pick(2), pick(5) == 0, pick(4) == 0 ? 1 + pick(2) : 0};
         } else if (r < 95) {
             e = {A11yLever};
         } else if (r < 97) {
@@ -154,7 +156,8 @@ std::string describe(const Event& e)
     case DoubleClick: std::snprintf(buf, sizeof buf, "double-click button %d at place %d", e.a, e.b); break;
     case Key:
         std::snprintf(buf, sizeof buf, "key %s %s%s%s", qPrintable(QKeySequence(kKeys[e.a]).toString()),
-                      e.b ? "press" : "release", e.c ? " auto-repeat" : "", e.d ? " sent" : "");
+                      e.b ? "press" : "release", e.c ? " auto-repeat" : "",
+                      e.d == 1 ? " sent" : e.d == 2 ? " sent to the game" : "");
         break;
     case A11yLever: return "screen reader presses the lever";
     case CloseBox: return "message closed from its window";
@@ -188,8 +191,11 @@ public:
             releaseAll();
         if (form_)
             form_->hide();
-        // The next session's clicks are no double-clicks with this one's.
-        nextStamp_ = stamp_ + 1'000'000;
+        // The next session's clicks are no double-clicks with this one's;
+        // stamps stay clear of the int Qt takes them in.
+        nextStamp_ = stamp_ + 100'000;
+        if (nextStamp_ > 1'500'000'000)
+            nextStamp_ = 1000;
     }
 
     std::optional<std::string> run()
@@ -210,6 +216,8 @@ public:
 private:
     const std::vector<Event>& events_;
     size_t next_ = 0;
+    // Mute and statistics start afresh: a sequence replays alone.
+    OwnSettings settings_;
     FakePlatform platform_;
     std::unique_ptr<TFormAppli> form_;
     Model model_;
@@ -219,8 +227,12 @@ private:
     int soundPulls_ = 0;
     Qt::MouseButtons held_;
     std::set<int> keysHeld_;
+    // Window system times of mouse input: the session's own clock from a
+    // base clear of the last session's, so that what is a double-click
+    // depends on this sequence alone and replays from its seed.
     static inline quint64 nextStamp_ = 1000;
-    quint64 stamp_ = nextStamp_;
+    const quint64 stampBase_ = nextStamp_;
+    quint64 stamp_ = stampBase_;
     std::optional<quint64> okClickedAt_;
     bool quitFocusGiven_ = false;
     // The left button went down on « QUITTER » as a click of its own.
@@ -323,7 +335,7 @@ private:
         } else {
             at = kPlaces[place];
         }
-        stamp_ = std::max(stamp_ + 1, quint64(now()) + 1000);
+        stamp_ = std::max(stamp_ + 1, stampBase_ + quint64(now()));
         if (type == QEvent::MouseButtonPress) {
             if (held_ & button)
                 return; // a button goes down once
@@ -375,16 +387,11 @@ private:
         if (box_ && e.b && !autoRepeat)
             boxKeyPressedAt_[k] = now();
         QMessageBox* box = box_;
-        if (e.d) {
-            // Sent straight to the widget with the focus, as XSendEvent does.
-            QWidget* to = QApplication::focusWidget();
-            if (!to)
-                to = box_ ? static_cast<QWidget*>(box_) : form_.get();
-            QKeyEvent ev(type, k, Qt::NoModifier, keyText(k), autoRepeat);
-            QCoreApplication::sendEvent(to, &ev);
-        } else {
-            qt_handleKeyEvent(targetWindow(), type, k, Qt::NoModifier, keyText(k), autoRepeat);
-        }
+        // A sent key (XSendEvent, as `xdotool key --window` does) reaches the
+        // window it names, in front or not, and goes the way a typed one
+        // does from there.
+        QWindow* to = e.d == 2 ? form_->windowHandle() : targetWindow();
+        qt_handleKeyEvent(to, type, k, Qt::NoModifier, keyText(k), autoRepeat);
         QCoreApplication::processEvents();
         if (box && box_ == box && !box->isVisible())
             boxClosedByKey(k);
