@@ -109,15 +109,22 @@ class Kolbrix(Game):
         wait_for("the information panel to go", lambda: not self.panel_shown())
         wait_for("the credit box to fill", lambda: self.credit_box().count(dark()) > 20)
 
-    def pull(self):
+    def pull(self, drag=True):
         """Press on the lever, drag outside the window, let go there, in one
-        quick gesture; returns the moment of the release once the credit box
-        has changed."""
+        quick gesture (or, with drag=False, a click in place); returns the
+        moment of the release once the credit box has changed."""
         before = self.credit_box()
-        x, y = self.screen_point(*LEVER_GRIP)
-        self.desk.xdotool("mousemove", "--sync", x, y, "mousedown", 1,
-                          "mousemove", "--sync", *OUTSIDE, "mouseup", 1)
-        released = time.monotonic()
+        if drag:
+            x, y = self.screen_point(*LEVER_GRIP)
+            self.desk.xdotool("mousemove", "--sync", x, y, "mousedown", 1,
+                              "mousemove", "--sync", *OUTSIDE, "mouseup", 1)
+            released = time.monotonic()
+        else:
+            self.click(*LEVER_GRIP)
+            released = time.monotonic()
+            # Where a drag starts from: `mousemove --sync` to where the
+            # pointer already is would wait forever.
+            self.desk.move_pointer(*OUTSIDE)
         wait_for("the credit to change after a pull", lambda: self.credit_box() != before, 2.0)
         return released
 
@@ -359,10 +366,114 @@ class Table:
             self.tally.draws += 1
         return last
 
+    # A draw that comes due while a win message is open waits for it and
+    # runs as soon as it is closed, so closing one message can open the next
+    # at once; on a busy machine it shows some time after the reels stopped.
+    QUIET_AFTER_MESSAGE = SPIN_SECONDS + 0.5
+
     def settle(self, last):
-        """Waits for the draws of the burst, answering every win message."""
+        """Waits for the draws of the burst, answering every win message;
+        once one was answered, until no other opens for a spin's time."""
+        answered = False
         while True:
             _, message = self.game.follow_spin(last)
+            if not message and answered:
+                message = self.message_opens(self.QUIET_AFTER_MESSAGE)
             if not message:
                 return
             self.answer_win()
+            answered = True
+
+    def message_opens(self, within):
+        try:
+            return wait_for("a win message", lambda: bool(self.game.other_windows()), within)
+        except Timeout:
+            return False
+
+
+class MouseTable(Table):
+    """One game played with the mouse: Ok, the lever dragged out of the
+    window and let go there, or clicked in place, and REJOUER whenever the
+    credit is out. A win message is checked and read, then closed by
+    close_message (a click on its OK button here; a subclass answers it
+    another way), and its gain must be credited once it is closed."""
+
+    def __init__(self, run, desk, read, tally):
+        super().__init__(desk, read, tally, run.start(desk, Kolbrix))
+        self.run = run
+        # Each pull's release lies between these two moments.
+        self.pulls = []
+        self.game.wait_window()
+        self.game.press_ok()
+        self.expect_credit(10, "Ok")
+
+    def pull(self, drag=True):
+        """One pull: it takes one credit and the lever comes back up."""
+        how = "dragged out" if drag else "clicked"
+        before = time.monotonic()
+        released = self.game.pull(drag)
+        self.pulls.append((before, released))
+        self.expect_credit(self.credit - 1, "a pull, the lever " + how)
+        wait_for("the lever to come up after a pull, the lever " + how,
+                 lambda: self.game.knob() == "up", 1.0)
+        self.replay_if_out()
+        return released
+
+    def replay_if_out(self):
+        """REJOUER shows exactly when the credit is out, and refills it."""
+        shot = self.game.client()
+        shown = self.game.rejouer_shown(shot)
+        assert shown == (self.credit == 0), \
+            "REJOUER %s at credit %d" % ("shown" if shown else "hidden", self.credit)
+        if shown:
+            self.run.note("credit out", shot)
+            self.game.click(*centre(REJOUER))
+            self.expect_credit(10, "REJOUER")
+            wait_for("REJOUER to go", lambda: not self.game.rejouer_shown())
+            self.tally.refills += 1
+
+    def answer_win(self):
+        game, desk = self.game, self.desk
+        boxes = game.other_windows()
+        assert len(boxes) == 1, "%d windows besides the game's" % len(boxes)
+        box = boxes[0]
+        assert desk.prop(box, "WM_NAME") == '"Kolbrix"', desk.prop(box, "WM_NAME")
+        transient = desk.prop(box, "WM_TRANSIENT_FOR") or ""
+        assert transient.endswith(hex(game.wid)), "message not over the game: %s" % transient
+        assert "_NET_WM_STATE_MODAL" in desk.prop_words(box, "_NET_WM_STATE")
+
+        # Until the window manager has placed it and Qt has drawn it.
+        self._last_look = None
+        try:
+            info, inside = wait_for("the message to be drawn", lambda: self._drawn(box), 2.0)
+        except Exception:
+            if self._last_look:
+                self.run.note("message as last seen", self._last_look)
+            raise
+        self.run.note("win message", inside)
+        gain = self.read.gain(inside)
+        assert gain is not None, "the message is no 'Vous avez gagné ! + N à votre crédit.'"
+        # The gain is credited once the message is closed, not before.
+        assert self.shown_credit() == self.credit, "credit changed under the message"
+
+        how = self.close_message(box, info, inside)
+        wait_for("the message to close (%s)" % how, lambda: box not in game.other_windows(), 3.0)
+        self.expect_credit(self.credit + gain, "a win of %d, the message closed %s" % (gain, how))
+        self.tally.wins.append(gain)
+
+    def close_message(self, box, info, inside):
+        """Closes the open message `box` (placed at `info`, showing `inside`);
+        returns how, for the failure messages."""
+        x, y, w, h = button_in(inside)
+        self.desk.move_pointer(info["x"] + x + w // 2, info["y"] + y + h // 2)
+        self.desk.xdotool("click", 1)
+        # Off the button: the next message may open in the same place, and a
+        # hovered button would not look like the reference.
+        self.desk.move_pointer(*OUTSIDE)
+        return "by a click on OK"
+
+    def _drawn(self, box):
+        info = self.desk.window_info(box)
+        inside = self.desk.x.grab(info["x"], info["y"], info["width"], info["height"])
+        self._last_look = inside
+        return (info, inside) if self.read.gain(inside) is not None else None

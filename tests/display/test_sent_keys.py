@@ -1,96 +1,79 @@
 #!/usr/bin/env python3
 """Keys sent to a window (XSendEvent), as automation and some input tools
 send them: a win message closed by a Return sent to the message's own
-window leaves a lever that still pulls, with the mouse as with the keys,
-and every press of it ends in a pull or with the lever back up."""
+window leaves a lever that still pulls, dragged out of the window or clicked
+in place, and every press of it ends in a pull with the lever back up. So
+too when draws were waiting under the message: they run once it is closed,
+and may open further messages at once, answered the same way.
 
-import subprocess
+The mouse game of test_play.py, in bursts of pulls; each message is held
+open until every pull made so far has come due, so the draws of the later
+pulls of its burst wait under it. The key goes out through XSendEvent
+itself, not `xdotool key --window`: given the window that has the focus,
+xdotool presses the key on the server's keyboard, and once that press has
+closed the message it sends the release to the closed window only, so
+Return stays down on the server and repeats for good."""
+
 import time
 
-import board
-from board import FRESH_GAME_ABOVE, MAX_DRAWS, MAX_GAMES, Kolbrix, Reader, Tally
-from xkit import Run, wait_for
+from board import MAX_DRAWS, SPIN_SECONDS, MouseTable, Reader, Tally
+from xkit import Run
 
 suite = Run("sent_keys")
 
-
-class Table(board.Table):
-    """One game played with the mouse; win messages answered by a sent key."""
-
-    def __init__(self, desk, read, tally):
-        super().__init__(desk, read, tally, suite.start(desk, Kolbrix))
-        self.game.wait_window()
-        self.game.press_ok()
-        self.expect_credit(10, "Ok")
-        self.answered = 0
-
-    def pull(self):
-        released = self.game.pull()
-        self.expect_credit(self.credit - 1, "a pull")
-        if self.credit == 0:
-            self.game.click(*board.centre(board.REJOUER))
-            self.expect_credit(10, "REJOUER")
-            self.tally.refills += 1
-        return released
-
-    def answer_win(self):
-        game, desk = self.game, self.desk
-        boxes = game.other_windows()
-        assert len(boxes) == 1, "%d windows besides the game's" % len(boxes)
-        box = boxes[0]
-        # Until Qt has drawn it: a key sent before the box is ready is lost.
-        wait_for("the message to be drawn",
-                 lambda: self.read.gain(desk.x.grab(*_rect(desk.window_info(box)))) is not None,
-                 2.0)
-        credit = self.credit
-        inside = desk.x.grab(*_rect(desk.window_info(box)))
-        gain = self.read.gain(inside)
-        # A moment past the time the game gives a player to see the message.
-        time.sleep(0.5)
-        # The window list can name a closed message's window a moment longer:
-        # a window that is gone is no message; its gain is credited all the
-        # same.
-        if box in game.other_windows():
-            subprocess.run(["xdotool", "key", "--window", str(box), "Return"], env=desk.env,
-                           capture_output=True)
-        wait_for("the message to close", lambda: box not in game.other_windows(), 3.0)
-        self.expect_credit(credit + gain, "a win of %d" % gain)
-        self.tally.wins.append(gain)
-        self.answered += 1
+# A draw comes due SPIN_SECONDS after its pull's release; at most this much
+# later on a busy machine.
+LATE = 0.6
 
 
-def _rect(info):
-    return info["x"], info["y"], info["width"], info["height"]
+class SentReturnTable(MouseTable):
+    """The mouse game, its win messages closed by a Return sent to them."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        # For each message closed: how many draws were waiting under it.
+        self.closes = []
+
+    def close_message(self, box, info, inside):
+        game = self.game
+        drawn = time.monotonic()  # the message was open by then
+        # A pull whose draw cannot have come due before this moment made a
+        # draw that waits for the message.
+        waiting = [released for earliest, released in self.pulls
+                   if earliest + SPIN_SECONDS > drawn]
+        hold = max([r + SPIN_SECONDS + LATE for r in waiting], default=0)
+        # Keys are held back in a message's first moment: one reads it first.
+        time.sleep(max(game.MESSAGE_READ_SECONDS, hold - time.monotonic()))
+        assert box in game.other_windows(), "the message closed by itself"
+        self.desk.x.send_key(box, "Return")
+        self.closes.append(len(waiting))
+        return "by a Return sent to it, %d draws waiting" % len(waiting)
+
+    def lever_works(self):
+        """No message open and no draw to come: the lever pulls and comes
+        back up each time, dragged out and clicked in place."""
+        assert not self.game.other_windows(), "a message is still open"
+        assert self.game.knob() == "up", "the lever is %s" % self.game.knob()
+        for drag in (True, False, True):
+            self.settle(self.pull(drag))
+            self.tally.draws += 1
 
 
-def lever_pulls_after_a_sent_return(desk):
+def lever_after_sent_returns(desk):
     read = Reader(desk, suite.args.render_reference)
     tally = Tally()
-    while not tally.wins:
-        assert tally.games < MAX_GAMES, "no win in %d games" % tally.games
-        table = Table(desk, read, tally)
-        while not tally.wins:
-            assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
-            if table.credit > FRESH_GAME_ABOVE:
-                break
-            table.settle(table.burst(table.pull))
-        if not tally.wins:
-            table.game.close()
-    # The lever after the message: pulled with the mouse, dragged out and
-    # clicked in place, it pulls and comes back up each time.
-    for n, how in enumerate(("drag", "click", "drag")):
-        if how == "drag":
-            table.game.pull()
-        else:
-            table.game.click(*board.LEVER_GRIP)
-        wait_for("the lever to be up", lambda: table.game.knob() == "up", 1.0)
-        table.expect_credit(table.credit - 1, "pull %d (%s) after the sent Return" % (n + 1, how))
-        time.sleep(board.SPIN_SECONDS + 0.4)
-        while table.game.other_windows():
-            table.answer_win()
-    print("  " + tally.summary())
+    table = SentReturnTable(suite, desk, read, tally)
+    while not any(table.closes):
+        assert tally.draws < MAX_DRAWS, "no win with a draw waiting under it in %d draws" \
+            % tally.draws
+        closed = len(table.closes)
+        table.settle(table.burst(table.pull))
+        if len(table.closes) > closed:
+            table.lever_works()
+    print("  %s; %d messages closed by a sent Return, draws waiting under them: %s"
+          % (tally.summary(), len(table.closes), table.closes))
 
 
-suite.case("sent keys: a Return sent to the win message leaves the lever live",
-           lever_pulls_after_a_sent_return)
+suite.case("sent keys: the lever works after a Return sent to a win message, with draws"
+           " waiting under it too", lever_after_sent_returns)
 suite.finish()

@@ -173,8 +173,22 @@ class _XImage(ctypes.Structure):
                 ("blue_mask", ctypes.c_ulong)]
 
 
+class _XKeyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int),
+                ("y", ctypes.c_int), ("x_root", ctypes.c_int), ("y_root", ctypes.c_int),
+                ("state", ctypes.c_uint), ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xkey", _XKeyEvent), ("pad", ctypes.c_long * 24)]
+
+
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 _ZPIXMAP = 2
+_KEY_PRESS, _KEY_RELEASE = 2, 3
+_KEY_PRESS_MASK, _KEY_RELEASE_MASK = 1, 2
 
 
 def _load_x11():
@@ -190,6 +204,13 @@ def _load_x11():
     lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
     lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
     lib.XSetErrorHandler.restype = ctypes.c_void_p
+    lib.XStringToKeysym.restype = ctypes.c_ulong
+    lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     return lib
 
 
@@ -210,6 +231,26 @@ class XConnection:
         if self._dpy:
             self._x.XCloseDisplay(self._dpy)
             self._dpy = None
+
+    def send_key(self, window, key):
+        """A press and a release of `key` (a keysym name) sent to `window`
+        with XSendEvent, as some automation tools send keys: the X server's
+        keyboard is never touched, so nothing is left held down whatever
+        the window does with the press. (xdotool key --window sends the
+        press through XTEST when the window has the focus, and then the
+        release to the window alone: once the press has closed the window,
+        the key stays down in the server and repeats.)"""
+        keycode = self._x.XKeysymToKeycode(self._dpy, self._x.XStringToKeysym(key.encode()))
+        if not keycode:
+            raise ValueError("no key for " + key)
+        for kind, mask in ((_KEY_PRESS, _KEY_PRESS_MASK), (_KEY_RELEASE, _KEY_RELEASE_MASK)):
+            event = _XEvent()
+            k = event.xkey
+            k.type, k.display, k.window, k.root = kind, self._dpy, window, self.root
+            k.time, k.keycode, k.same_screen = 0, keycode, 1  # CurrentTime
+            # A window that is gone takes no event: the error handler drops it.
+            self._x.XSendEvent(self._dpy, window, 1, mask, ctypes.byref(event))
+            self._x.XSync(self._dpy, 0)
 
     def grab(self, x, y, w, h):
         """What the screen shows in a rectangle of the root window."""
