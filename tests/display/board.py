@@ -230,6 +230,43 @@ class Reader:
                 return gain
         return None
 
+    def find_message(self, shot):
+        """Where a win message's inside shows in a picture of the screen, when
+        nothing tells the test where its window is (on Wayland): (gain, its
+        rectangle in the picture), or None."""
+        for gain, ref in self._messages.items():
+            at = find_picture(shot, ref)
+            if at:
+                return gain, (at[0], at[1], ref.width, ref.height)
+        return None
+
+
+_SEARCH_ROWS = {}
+
+
+def find_picture(shot, picture):
+    """The top left corner of the first place where `picture` shows exactly in
+    `shot`, or None. One row of it, the most varied, is looked for in the
+    whole of `shot`'s pixel bytes, and each place it is found is checked."""
+    if picture not in _SEARCH_ROWS:
+        def colours(r):
+            return len(set(picture.crop(0, r, picture.width, 1).pixels()))
+        _SEARCH_ROWS[picture] = max(range(picture.height), key=colours)
+    row = _SEARCH_ROWS[picture]
+    needle = picture.crop(0, row, picture.width, 1).rgb
+    start = 0
+    while True:
+        i = shot.rgb.find(needle, start)
+        if i < 0:
+            return None
+        start = i + 1
+        if i % 3:
+            continue
+        x, y = (i // 3) % shot.width, (i // 3) // shot.width - row
+        if (x + picture.width <= shot.width and 0 <= y <= shot.height - picture.height
+                and shot.crop(x, y, picture.width, picture.height) == picture):
+            return x, y
+
 
 # ---------------------------------------------------------------------------
 # Cards, numbered as the card library numbers them: rank × 4 + suit.
