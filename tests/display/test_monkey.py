@@ -3,10 +3,10 @@
 default) mouse and keyboard at random over the game window, with the credit
 read off the screen all along and every change of it accounted for.
 
-The monkey presses, releases, clicks and double-clicks (left button; the
-middle one inside the window only, as the desktop pops a menu for it on the
-bare screen; never the right one, whose menu resizes the window) on the
-lever, the reels, the credit, the felt, « REJOUER » and outside the window,
+The monkey presses, releases, clicks and double-clicks (the left button:
+the middle one pops the desktop's window list up wherever the game window
+has just gone, on a quit, and the right one opens the game's menu, which
+resizes the window) on the lever, the reels, the credit, the felt, « REJOUER » and outside the window,
 drags out of the window, types keys (Space, Return, M, Tab, Escape: whole
 presses, or a key held down and let go later) and sends them to a window
 (XSendEvent), to the game window or to an open win message, and pauses. It
@@ -334,6 +334,9 @@ class Monkey:
         self.events = 0
         self.held_buttons = set()
         self.held_keys = set()
+        # Keys sent down to the game window and not sent up: a Space so
+        # holds the lever as a typed one does.
+        self.sent_down = set()
         self.tab_given = False
         self.quitter_key = False
         self.played = None
@@ -421,8 +424,12 @@ class Monkey:
             self.desk.xdotool("mouseup", button, check=False)
         for key in sorted(self.held_keys):
             self.desk.xdotool("keyup", key, check=False)
+        if self.game is not None and self.game.running():
+            for key in sorted(self.sent_down):
+                self.desk.xdotool("keyup", "--window", self.game.wid, key, check=False)
         self.held_buttons.clear()
         self.held_keys.clear()
+        self.sent_down.clear()
 
     def key_given(self, key, window_is_game):
         if window_is_game:
@@ -461,8 +468,10 @@ class Monkey:
                  "keyup", "send", "pause"]
         weights = [30, 6, 8, 8, 10, 6, 20, 4, 4, 8, 4]
         if message is not None:
+            # Messages closed by the three ways about as often.
             kinds.append("message button")
-            weights.append(12)
+            weights.append(10)
+            weights[kinds.index("send")] = 14
         kind = rng.choices(kinds, weights)[0]
         places = ["lever", "reels", "credit", "felt", "rejouer", "outside"]
         place_weights = [10, 3, 2, 3, 3, 2]
@@ -470,7 +479,7 @@ class Monkey:
         if kind in ("click", "double", "press", "move"):
             place = rng.choices(places, place_weights)[0]
             x, y = self.target(place)
-            button = 1 if place == "outside" or rng.random() < 0.85 else 2
+            button = 1
             if kind == "move":
                 self.xdo("mousemove", x, y)
             elif kind == "press":
@@ -504,6 +513,8 @@ class Monkey:
             self.xdo("mousemove", *self.target(place), "mousedown", 1,
                      "mousemove", *self.outside(), "sleep", rng.choice([0, 0, 0.1, 0.4]),
                      "mouseup", 1)
+            if message is not None:
+                self.ledger.touched("click")
         elif kind == "message button":
             x, y, w, h = button_in(message.picture)
             info = message.info
@@ -541,6 +552,11 @@ class Monkey:
             self.xdo(how, "--window", wid, key)
             if how != "keyup":
                 self.key_given(key, not to_message)
+            if not to_message:
+                if how == "keydown":
+                    self.sent_down.add(key)
+                elif how == "keyup":
+                    self.sent_down.discard(key)
             if to_message and key in CLOSING_KEYS:
                 self.ledger.touched("sent key")
         elif kind == "pause":
