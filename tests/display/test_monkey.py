@@ -240,9 +240,10 @@ class Ledger:
             return live[0] if live else None
 
     def touched(self, kind):
+        """Notes an action that would close a win message: the message may
+        have opened a moment before the watcher saw it."""
         with self.lock:
-            if any(m.closed is None for m in self.messages.values()):
-                self.touch = (kind, time.monotonic())
+            self.touch = (kind, time.monotonic())
 
 
 class Watchers:
@@ -495,7 +496,7 @@ class Monkey:
                     repeat = 2 if kind == "double" else 1
                     self.xdo("mousemove", x, y, "click", "--repeat", repeat,
                              "--delay", rng.randint(40, 200), button)
-            if message is not None:
+            if kind != "move":
                 self.ledger.touched("click")
         elif kind == "release":
             if not self.held_buttons:
@@ -504,8 +505,7 @@ class Monkey:
             place = rng.choices(places, place_weights)[0]
             self.xdo("mousemove", *self.target(place), "mouseup", button)
             self.held_buttons.discard(button)
-            if message is not None:
-                self.ledger.touched("click")
+            self.ledger.touched("click")
         elif kind == "drag":
             if 1 in self.held_buttons:
                 return
@@ -513,8 +513,7 @@ class Monkey:
             self.xdo("mousemove", *self.target(place), "mousedown", 1,
                      "mousemove", *self.outside(), "sleep", rng.choice([0, 0, 0.1, 0.4]),
                      "mouseup", 1)
-            if message is not None:
-                self.ledger.touched("click")
+            self.ledger.touched("click")
         elif kind == "message button":
             x, y, w, h = button_in(message.picture)
             info = message.info
@@ -542,7 +541,7 @@ class Monkey:
                     return
                 self.xdo("key", key)
                 self.key_given(key, message is None)
-            if message is not None and key in CLOSING_KEYS:
+            if key in CLOSING_KEYS:
                 self.ledger.touched("typed key")
         elif kind == "send":
             key = rng.choices(KEYS, KEY_WEIGHTS)[0]
