@@ -31,6 +31,8 @@ credit): the credit must go down by one and the lever come back up.
 The seed is printed; KOLBRIX_MONKEY_SEED=<seed> replays the same choices
 (the game's draw and the machine's timing still differ)."""
 
+import collections
+import ctypes
 import os
 import random
 import threading
@@ -46,7 +48,7 @@ DURATION = float(os.environ.get("KOLBRIX_MONKEY_SECONDS") or 600)
 SEED = int(os.environ.get("KOLBRIX_MONKEY_SEED") or random.SystemRandom().randrange(2 ** 32))
 
 CREDIT_POLL = 0.01
-WINDOW_POLL = 0.03
+WINDOW_POLL = 0.01
 # How long the credit may read as nothing the game draws (a repaint caught
 # half done reads so for one look).
 UNREADABLE_FOR = 1.0
@@ -102,6 +104,12 @@ class Ledger:
         self.closed_by = {"click": 0, "typed key": 0, "sent key": 0, "other": 0}
         # The monkey's last action on an open message: (kind, time).
         self.touch = None
+        # What happened last, for the report of a failure.
+        self.journal = collections.deque(maxlen=80)
+        self.started = time.monotonic()
+
+    def note(self, what):
+        self.journal.append((time.monotonic() - self.started, what))
 
     def fail(self, what, picture=None):
         with self.lock:
@@ -113,6 +121,9 @@ class Ledger:
         if self.failure is not None:
             if self.failure_picture is not None:
                 suite.note("at the failure", self.failure_picture)
+            print("  last events (s since the start):")
+            for t, what in list(self.journal):
+                print("    %7.3f %s" % (t, what))
             raise Failure(self.failure)
 
     def new_game(self, credit):
@@ -121,6 +132,7 @@ class Ledger:
             self.last_read = time.monotonic()
             self.messages = {}
             self.games += 1
+            self.note("game %d, credit %d" % (self.games, credit))
 
     # -- the credit watcher
 
@@ -155,6 +167,8 @@ class Ledger:
                         m.gain = gain
                         self.unread_wins += 1
                     self.wins.append(gain)
+            self.note("credit %d -> %d: %s" % (self.credit, value, ", ".join(
+                s if isinstance(s, str) else "win %d" % s[1] for s in steps)))
             self.credit = value
 
     def _claimable(self):
@@ -201,12 +215,14 @@ class Ledger:
         with self.lock:
             if wid not in self.messages:
                 self.messages[wid] = Message(wid, time.monotonic())
+                self.note("message %#x opens" % wid)
 
     def message_read(self, wid, gain, info, picture):
         with self.lock:
             m = self.messages.get(wid)
             if m is not None and m.gain is None:
                 m.gain, m.info, m.picture = gain, info, picture
+                self.note("message %#x reads + %d" % (wid, gain))
 
     def message_closed(self, wid):
         with self.lock:
@@ -218,6 +234,7 @@ class Ledger:
             m.closed_by = self.touch[0] if self.touch else "other"
             self.closed_by[m.closed_by] += 1
             self.touch = None
+            self.note("message %#x closes (%s)" % (wid, m.closed_by))
 
     def check_messages(self):
         """Each message's gain goes on the credit when, and only when, it
@@ -244,6 +261,55 @@ class Ledger:
         have opened a moment before the watcher saw it."""
         with self.lock:
             self.touch = (kind, time.monotonic())
+
+
+class Clients:
+    """The windows the window manager manages and the process of each, read
+    off the X server in a round trip or two: quick enough to see a win
+    message that is open only a moment."""
+
+    def __init__(self, connection):
+        self._x, self._dpy, self.root = connection._x, connection._dpy, connection.root
+        x = self._x
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.restype = ctypes.c_int
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        self._list = x.XInternAtom(self._dpy, b"_NET_CLIENT_LIST", 0)
+        self._pid = x.XInternAtom(self._dpy, b"_NET_WM_PID", 0)
+        self._pids = {}
+
+    def _words(self, wid, atom):
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self._x.XGetWindowProperty(self._dpy, wid, atom, 0, 4096, 0, 0, ctypes.byref(kind),
+                                      ctypes.byref(fmt), ctypes.byref(count),
+                                      ctypes.byref(left), ctypes.byref(data)) != 0:
+            return []
+        if not data.value:
+            return []
+        try:
+            if fmt.value != 32:
+                return []
+            # Format 32 comes as C longs.
+            words = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+            return [words[i] for i in range(count.value)]
+        finally:
+            self._x.XFree(data)
+
+    def of(self, pid):
+        found = []
+        for wid in self._words(self.root, self._list):
+            if wid not in self._pids:
+                self._pids[wid] = (self._words(wid, self._pid) or [None])[0]
+            if self._pids[wid] == pid:
+                found.append(wid)
+        return found
 
 
 class Watchers:
@@ -291,12 +357,13 @@ class Watchers:
 
     def _windows(self):
         x = XConnection(self.desk.env["DISPLAY"])
+        clients = Clients(x)
         seen = set()
         try:
             while not self.stop.is_set():
                 if not self.game.running():
                     return
-                now_open = set(self.game.other_windows())
+                now_open = set(clients.of(self.game.proc.pid)) - {self.game.wid}
                 for wid in now_open - seen:
                     self.ledger.message_opened(wid)
                 for wid in seen - now_open:
@@ -418,6 +485,7 @@ class Monkey:
 
     def xdo(self, *args):
         self.events += 1
+        self.ledger.note("xdotool " + " ".join(str(a) for a in args))
         self.desk.xdotool(*args, check=False)
 
     def release_all(self):
