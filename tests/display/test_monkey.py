@@ -177,9 +177,10 @@ class Ledger:
     def _explain(self, old, new, pulls):
         """The shortest run of at most `pulls` pulls, one refill and each
         unclaimed win once from `old` to `new`; among equally short ones,
-        wins first while a message is open."""
+        wins first: at 0 credit a win of 10 and « REJOUER » look alike, and
+        an unclaimed win is one whose message is open (no « REJOUER » can be
+        clicked under it) or has just closed (its gain comes first)."""
         candidates = self._claimable()
-        message_open = any(m.closed is None for m in self.messages.values())
         best = None
         frontier = [(old, ())]
         for _ in range(MAX_STEPS):
@@ -200,7 +201,7 @@ class Ledger:
                     path = steps + (step,)
                     if after == new:
                         wins = sum(1 for s in path if isinstance(s, tuple))
-                        key = -wins if message_open else wins
+                        key = -wins
                         if best is None or key < best[0]:
                             best = (key, path)
                     grown.append((after, path))
