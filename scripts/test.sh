@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 status=0
-ctest --output-on-failure --no-label-summary -LE "open|long" -j2 --timeout 600 | tee ctest.log || status=$?
+ctest --output-on-failure --no-label-summary -LE long -j2 --timeout 600 | tee ctest.log || status=$?
 # ctest ends on its timings and the failures' list: end on the count.
 grep -E "tests passed, [0-9]+ tests failed out of" ctest.log | tail -n 1
 exit "$status"

@@ -35,8 +35,20 @@ class Table(board.Table):
         self.expect_credit(10, "Return on Ok")
         print("  game %d: Return on Ok -> credit 10" % tally.games)
 
+    # The game takes a key pressed again within 40 ms of its release for
+    # the server's repeat of a key still held: keys go apart as a hand's do.
+    KEYS_APART = 0.1
+    _last_key = 0.0
+
+    def _apart(self):
+        wait = self._last_key + self.KEYS_APART - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
     def key(self, *names):
+        self._apart()
         self.desk.xdotool("key", "--delay", 30, *names)
+        self._last_key = time.monotonic()
 
     def held_pull(self):
         """Space held down through the server's auto-repeat: the lever stays
@@ -49,7 +61,7 @@ class Table(board.Table):
             assert self.shown_credit() == self.credit, "a pull before the release"
         finally:
             self.desk.xdotool("keyup", "space")
-        released = time.monotonic()
+        released = self._last_key = time.monotonic()
         self.expect_credit(self.credit - 1, "Space held and let go")
         wait_for("the lever to come up", lambda: self.game.knob() == "up", 1.0)
         self.tally.draws += 1
@@ -57,7 +69,9 @@ class Table(board.Table):
         return released
 
     def pull(self):
+        self._apart()
         self.desk.xdotool("keydown", "space", "keyup", "space")
+        self._last_key = time.monotonic()
         self.expect_credit(self.credit - 1, "Space on the lever")
         # A key pulls a moment after its release is handled, later still on
         # a loaded machine: the next pull is spaced from the pull seen, or

@@ -45,7 +45,8 @@ enum Kind {
     Press,     // a: button 1..3, b: place
     Release,   // a: button, b: place
     DoubleClick, // a: button, b: place
-    Key,       // a: key index, b: 1 press / 0 release, c: auto-repeat,
+    Key,       // a: key index, b: 1 press / 0 release, c: 1 a repeat Qt marked,
+               // 2 one it did not (a release and a press together, b unused),
                // d: 0 typed, 1 sent to the window in front, 2 sent to the game's
     A11yLever, // a screen reader's press on the lever
     CloseBox,  // the message closed without its button (window close, reader)
@@ -95,21 +96,12 @@ QString keyText(Qt::Key k)
     }
 }
 
-// Chords of several mouse buttons still find faults of their own (see the
-// issue); the test command plays the left button alone unless
-// KOLBRIX_EXPLORER_CHORDS is set.
-bool chords()
-{
-    static const bool on = qEnvironmentVariableIsSet("KOLBRIX_EXPLORER_CHORDS");
-    return on;
-}
-
 std::vector<Event> generate(quint32 seed, int count)
 {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return int(rng() % quint32(n)); };
-    // Button 1 always; 2 and 3 now and then where chords are played.
-    auto button = [&](int oneIn) { return 1 + (pick(oneIn) == 0 && chords() ? 1 + pick(2) : 0); };
+    // Button 1 mostly; 2 and 3 now and then, alone or in chords.
+    auto button = [&](int oneIn) { return 1 + (pick(oneIn) == 0 ? 1 + pick(2) : 0); };
     std::vector<Event> out;
     out.reserve(count);
     // Ok first in most sequences, so that most of them play.
@@ -131,7 +123,8 @@ std::vector<Event> generate(quint32 seed, int count)
         } else if (r < 92) {
             // Space and Return most, Tab and M now and then.
             static const int weights[] = {0, 0, 0, 0, 1, 1, 2, 3, 4, 5};
-            e = {Key, weights[pick(10)], pick(2), pick(5) == 0, pick(4) == 0 ? 1 + pick(2) : 0};
+            e = {Key, weights[pick(10)], pick(2), pick(5) == 0 ? 1 + pick(2) : 0,
+                 pick(4) == 0 ? 1 + pick(2) : 0};
         } else if (r < 95) {
             e = {A11yLever};
         } else if (r < 97) {
@@ -155,8 +148,9 @@ std::string describe(const Event& e)
     case Release: std::snprintf(buf, sizeof buf, "release button %d at place %d", e.a, e.b); break;
     case DoubleClick: std::snprintf(buf, sizeof buf, "double-click button %d at place %d", e.a, e.b); break;
     case Key:
-        std::snprintf(buf, sizeof buf, "key %s %s%s%s", qPrintable(QKeySequence(kKeys[e.a]).toString()),
-                      e.b ? "press" : "release", e.c ? " auto-repeat" : "",
+        std::snprintf(buf, sizeof buf, "key %s %s%s", qPrintable(QKeySequence(kKeys[e.a]).toString()),
+                      e.c == 2 ? "repeat, unmarked" : e.b ? e.c ? "press auto-repeat" : "press"
+                                 : e.c ? "release auto-repeat" : "release",
                       e.d == 1 ? " sent" : e.d == 2 ? " sent to the game" : "");
         break;
     case A11yLever: return "screen reader presses the lever";
@@ -243,6 +237,8 @@ private:
     // The open message: its box, and when each key down on it was pressed.
     QMessageBox* box_ = nullptr;
     std::map<int, qint64> boxKeyPressedAt_;
+    // The event being applied.
+    const Event* current_ = nullptr;
 
     void fail(std::string why)
     {
@@ -307,9 +303,24 @@ private:
         {
             if (e->type() == QEvent::Show && session)
                 session->leverUp();
+            else if (e->type() == QEvent::Hide && session)
+                session->leverDown();
             return false;
         }
     } leverWatch_;
+
+    // The lever goes down only for a press the player made: a mouse press,
+    // a screen reader's, or a key pressed afresh, never a held key's repeat.
+    void leverDown()
+    {
+        if (!current_ || !form_->isVisible())
+            return;
+        const Event& e = *current_;
+        if (e.kind == Key && (e.c != 0 || !e.b))
+            fail("the lever went down for a held key's repeat or a release");
+        else if (e.kind == Advance || e.kind == Release)
+            fail("the lever went down with no press");
+    }
 
     void leverUp()
     {
@@ -370,8 +381,28 @@ private:
     void key(const Event& e)
     {
         const Qt::Key k = kKeys[e.a];
+        if (e.c == 2) {
+            // The server's repeat of a held key, read by Qt as a release and
+            // a fresh press.
+            if (!keysHeld_.count(k))
+                return;
+            QMessageBox* box = box_;
+            QWindow* to = e.d == 2 ? form_->windowHandle() : targetWindow();
+            qt_handleKeyEvent(to, QEvent::KeyRelease, k, Qt::NoModifier, keyText(k), false);
+            QCoreApplication::processEvents();
+            if (box && box_ == box && !box->isVisible()) {
+                boxClosedByKey(k);
+                return;
+            }
+            to = e.d == 2 ? form_->windowHandle() : targetWindow();
+            qt_handleKeyEvent(to, QEvent::KeyPress, k, Qt::NoModifier, keyText(k), false);
+            QCoreApplication::processEvents();
+            if (box && box_ == box && !box->isVisible())
+                boxClosedByKey(k);
+            return;
+        }
         const QEvent::Type type = e.b ? QEvent::KeyPress : QEvent::KeyRelease;
-        const bool autoRepeat = e.c;
+        const bool autoRepeat = e.c == 1;
         // A key goes down before it repeats or comes up.
         if (e.b && !autoRepeat) {
             if (keysHeld_.count(k))
@@ -423,6 +454,31 @@ private:
 
     void apply(const Event& e, bool inMessage)
     {
+        // KOLBRIX_EXPLORER_TRACE=1 prints every event with what it left.
+        static const bool trace = qEnvironmentVariableIsSet("KOLBRIX_EXPLORER_TRACE");
+        struct Trace {
+            Session& s;
+            const Event& e;
+            ~Trace()
+            {
+                if (!trace || !s.form_)
+                    return;
+                QWidget* f = QApplication::focusWidget();
+                std::printf("  %-40s t=%lld credit %s lever %s focus %s%s%s\n", describe(e).c_str(),
+                            s.now(), qPrintable(s.form_->LblCred->text()),
+                            s.form_->ImgLev0->isVisible() ? "up" : "down",
+                            f ? qPrintable(f->objectName().isEmpty() ? QString(f->metaObject()->className())
+                                                                    : f->objectName())
+                              : "-",
+                            s.box_ ? " [message]" : "", s.failure_ ? " FAIL" : "");
+            }
+        } traced {*this, e};
+        const Event* outer = std::exchange(current_, &e);
+        struct Restore {
+            const Event*& slot;
+            const Event* was;
+            ~Restore() { slot = was; }
+        } restore {current_, outer};
         switch (e.kind) {
         case Advance:
             platform_.clock.advance(e.a);
@@ -481,6 +537,14 @@ private:
         }
         platform_.clock.advance(200);
         QCoreApplication::processEvents();
+        // A release held back under a win message met on the way pulls as it
+        // closes: the click waits out that pull's first step, as a player's
+        // would have to.
+        model_.advanceTo(now());
+        if (!model_.spins.empty() && now() - model_.spins.back() < Model::kStepMs) {
+            platform_.clock.advance(model_.spins.back() + Model::kStepMs - now());
+            QCoreApplication::processEvents();
+        }
         // A win message met on the way may have been played into, holding
         // a button or a key again.
         if (failure_ || box_ || !form_->isVisible() || !model_.started || held_
@@ -524,6 +588,9 @@ private:
             }
             boxKeyPressedAt_.clear();
             QApplication::setActiveWindow(box_);
+            // The message opened inside one timer's tick; another spin's
+            // step due at that same moment comes now, in the message's loop.
+            platform_.clock.advance(0);
             QCoreApplication::processEvents();
             while (box_->isVisible() && !failure_ && next_ < events_.size()) {
                 const size_t at = next_++;
