@@ -244,7 +244,11 @@ class Table:
         else:
             self.read.press(self.read.need("push button", root=box))
             how = "its OK button"
-        self.read.until("the message to close", lambda: self.read.message() is None, 3.0)
+        # A draw that waited under it may open the next message at once,
+        # sooner than a look at the tree: the gain credited shows it closed.
+        self.read.until("the message to close",
+                        lambda: self.read.message() is None
+                        or self.credit_text() == str(self.ledger + gain), 3.0)
         self.expect_credit(self.ledger + gain, "a win of %d" % gain)
         self.read.until("the new credit to be announced",
                         lambda: str(self.ledger) in self.read.credit_news(since))
