@@ -266,6 +266,29 @@ class Hand:
         gain, (x, y, mw, mh) = found
         return gain, (ox + x, oy + y, mw, mh), shot.crop(x, y, mw, mh)
 
+    def key_pull(self):
+        """Space held on the lever (it has the focus after Ok and the mouse's
+        pulls) and let go: the lever down while held, one credit at the
+        release. Returns the gain of a win message that opened, or None."""
+        game = self.game
+        before = self.credit()
+        self.desk.xdotool("keydown", "space")
+        try:
+            wait_for("the lever to go down", lambda: game.knob() == "down", 2.0)
+            assert self.read.credit(game.credit_box()) == before, "credit taken before the release"
+        finally:
+            self.desk.xdotool("keyup", "space")
+        released = time.monotonic()
+        wait_for("one credit taken", lambda: self.read.credit(game.credit_box()) == before - 1,
+                 2.0)
+        wait_for("the lever to rise", lambda: game.knob() == "up", 2.0)
+        watch_spin(game, released)
+        try:
+            found = wait_for("a win message", self.message, 1.5)
+        except Timeout:
+            return None
+        return self.answer(before - 1, *found)
+
     def pull(self, release_at):
         """Presses on the lever's grip, takes the pointer to `release_at` (a
         point of the screen) or leaves it, and lets go. Returns the gain of a
@@ -322,6 +345,7 @@ class Hand:
 
 
 PULLS = 6
+KEY_PULLS = 2
 
 
 def mouse_on_wayland(desk):
@@ -359,6 +383,12 @@ def mouse_on_wayland(desk):
         print("  %d pulls, one credit each, let go %s; wins %s" % (
             PULLS, ", ".join(name + (" %r" % (point,) if point else "") for name, point in places),
             hand.wins or "none"))
+        # The keyboard works the lever on Wayland too, and says nothing.
+        for n in range(KEY_PULLS):
+            hand.key_pull()
+            err = game.log()
+            assert err == "", "the game wrote on stderr in Space pull %d:\n%s" % (n + 1, err)
+        print("  %d pulls with Space, one credit each" % KEY_PULLS)
 
         assert game.running(), "the game ended:\n" + game.log()
         os.killpg(game.proc.pid, signal.SIGTERM)
@@ -380,6 +410,6 @@ def mouse_on_wayland(desk):
 
 run.case("Wayland: app id kolbrix, keeps running, ends on SIGTERM", on_wayland, desktop=False)
 run.case("X session with a Wayland compositor beside it: the game uses X", x_session_stays_on_x)
-run.case("Wayland through weston's X11 back end: pulls with the mouse, stderr empty",
+run.case("Wayland through weston's X11 back end: pulls with the mouse and Space, stderr empty",
          mouse_on_wayland)
 run.finish()
