@@ -126,8 +126,8 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
 // as it reaches it, ahead of its controls, so the release cannot go astray
 // (to a button the player clicked meanwhile); the key's auto-repeat, and
 // any key or the mouse meanwhile, do nothing. No keyboard grab: X would keep
-// other programs from the keyboard, and Wayland and others have none (Qt
-// warns on every pull). Returns whether the event was the lever's.
+// other programs from the keyboard, and platforms without one have Qt warn
+// at every pull. Returns whether the event was the lever's.
 bool TFormAppli::LeverKey(QKeyEvent* event)
 {
     const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
