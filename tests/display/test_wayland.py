@@ -354,8 +354,14 @@ def mouse_on_wayland(desk):
     first_card = render_reference(desk, tool, "cards",
                                   count=board.IDLE_CARDS[0] + 1)[board.IDLE_CARDS[0]]
     w, h = NESTED_OUTPUT
+    # No panel: its terminal launcher sits where a stray click at weston's
+    # corner opens a terminal over the game.
+    config = os.path.join(desk.workdir, "weston.ini")
+    with open(config, "w") as f:
+        f.write("[shell]\npanel-position=none\n")
     weston = Weston(desk.workdir, desk.env, backend="x11-backend.so",
-                    options=["--width=%d" % w, "--height=%d" % h, "--use-pixman"])
+                    options=["--width=%d" % w, "--height=%d" % h, "--use-pixman",
+                             "--config=" + config])
     game = None
     try:
         wid, output = wait_for("weston's window on the X display",
