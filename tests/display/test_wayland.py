@@ -371,7 +371,21 @@ def mouse_on_wayland(desk):
             "XDG_RUNTIME_DIR": weston.runtime})
         game.wait_window(output, first_card)
         print("  weston's output at %r, the game's client area at %r" % (output, game.origin))
-        game.press_ok()
+        # On a loaded machine weston can take the first click where the
+        # pointer entered its window: the pointer goes over « Ok » and is
+        # given a moment there first, and a click that reached nothing (the
+        # panel still up) is made again.
+        ok = board.centre(board.OK_BUTTON)
+        game.move(*ok)
+        time.sleep(0.3)
+        game.move(ok[0] + 1, ok[1])
+        time.sleep(0.3)
+        try:
+            game.press_ok()
+        except Timeout:
+            if not game.panel_shown():
+                raise
+            game.press_ok()
         hand = Hand(desk, game, read, output)
         assert hand.credit() == 10, "credit %r after Ok" % hand.credit()
 
