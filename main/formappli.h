@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cardcode/card.h"
-#include "platform/keyrepeat.h"
 #include "platform/picture.h"
 #include "platform/timer.h"
 
@@ -12,6 +11,7 @@
 #include <deque>
 #include <optional>
 
+class Lever;
 class Platform;
 class QCloseEvent;
 class QFrame;
@@ -131,10 +131,6 @@ public:
     void Essai();
     void Calcul();
 
-    // How long a key that holds the lever must stay up to let it go: an X
-    // server repeats a held key as a release and a press sent together.
-    static constexpr int kKeyUpSettleMs = 40;
-
     // Whether a draw is under way (its win message may be open).
     bool drawing() const { return drawing_; }
 
@@ -166,10 +162,8 @@ private:
 public:
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -181,43 +175,12 @@ private:
     int LargCarte = 0;
     int HautCarte = 0;
 
-    // The lever (lever.cpp).
-    // The mouse button, or else the key, that holds the lever down, if any.
-    Qt::MouseButton leverButton_ = Qt::NoButton;
-    int leverKey_ = 0;
-    bool leverHeld() const { return leverButton_ != Qt::NoButton || leverKey_ != 0; }
-    // Runs out once the key holding the lever has stayed up a moment.
-    TTimer* leverKeyUp_ = nullptr;
-    void LeverKeyUp();
-    // The lever was held when a win message took the mouse and keyboard;
-    // its release counts once the message is closed.
-    bool leverReleasedUnseen_ = false;
-    // The lever had the keyboard focus when it went down.
-    bool leverHadFocus_ = false;
-    // A win message is open over the window.
-    bool blocked_ = false;
-    void LeverPressed(QMouseEvent* event);
-    // The mouse button that holds the lever, released or pressed again, as
-    // it reaches the window; whether the event is used up.
-    bool LeverReleaseAtWindow(QEvent* event);
-    bool LeverKey(QKeyEvent* event);
-    // The window's events before its controls get them: the lever's release
-    // and keys, and when each key was let go.
-    void WatchWindow();
-    KeyReleases keyReleases_;
-    QObject* keyReleaseWatch_ = nullptr;
-    void LeverAction();
+    // The lever's input (lever.cpp).
+    Lever* lever_ = nullptr;
 
-    // Keyboard and double-click care of the buttons (play.cpp).
-    // X server time of the mouse release that clicked « Ok », if any.
-    std::optional<quint64> okClickedAt_;
-    // A press on « QUITTER » taken for the end of a double-click on « Ok »;
-    // its release goes with it.
-    bool quitPressIgnored_ = false;
-    bool QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const;
-    void ClickFocusedButton();
-    // The focus to the lever, or aside until the lever is up again.
-    void FocusToLever();
+    // What a mouse click on a button is (play.cpp): never the second click
+    // of a double-click on « Ok », landing on « QUITTER ».
+    void GuardClicks();
     void HideRejouer();
     void WriteCredit(const QString& text);
 

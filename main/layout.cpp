@@ -1,11 +1,13 @@
 // The window and its fixed layout: every control's place, look and binding.
 #include "main/formappli.h"
 
+#include "main/lever.h"
 #include "main/places.h"
 #include "main/readypictures.h"
 #include "main/rules.h"
 #include "main/statistics.h"
 #include "platform/accessible.h"
+#include "platform/keyrepeat.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
 #include "resources/art/palette.h"
@@ -99,6 +101,8 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
 {
     // Before any label exists: a screen reader may ask for one at once.
     a11y::installLabelText();
+    // Held keys are told from fresh presses by the timers' clock.
+    KeyReleases::instance().setClock(platform_.timers(), *this);
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
@@ -148,6 +152,16 @@ void TFormAppli::CreateControls()
 
     surface_ = new Surface(this, place::kClient);
     surface_->move(0, 0);
+    // Each control by its name, for tools that look at the window.
+    const std::pair<QObject*, const char*> named[] = {
+        {ImgLev1, "ImgLev1"}, {ImgFond, "ImgFond"},     {BtnRejouer, "BtnRejouer"},
+        {BtnQuit, "BtnQuit"}, {LbCredit, "LbCredit"},   {ImgLev0, "ImgLev0"},
+        {Img1, "Img1"},       {Img2, "Img2"},           {Img3, "Img3"},
+        {Img4, "Img4"},       {LblCred, "LblCred"},     {Pan1, "Pan1"},
+        {BtnOk, "BtnOk"},     {LbInfo, "LbInfo"},       {surface_, "Rouleaux"},
+    };
+    for (const auto& [control, name] : named)
+        control->setObjectName(QLatin1String(name));
     BtnRejouer->raise();
     BtnQuit->raise();
     Pan1->raise();
@@ -213,15 +227,10 @@ void TFormAppli::NameForScreenReaders()
 
 void TFormAppli::BindControls()
 {
-    // The right button opens the menu, never the lever.
-    ImgLev0->onMouseDown = [this](QMouseEvent* e) {
-        if (e->button() != Qt::RightButton)
-            LeverPressed(e);
-    };
-    ImgLev0->onMouseUp = [this](QMouseEvent* e) { mouseReleaseEvent(e); };
-    ImgLev0->onPress = [this] { LeverAction(); };
-    BtnOk->installEventFilter(this);
-    BtnQuit->installEventFilter(this);
+    lever_ = new Lever(*this, platform_.timers());
+    ImgLev0->onMouseDown = [this](QMouseEvent* e) { lever_->mousePressed(*e); };
+    ImgLev0->onPress = [this] { lever_->accessiblePress(); };
+    GuardClicks();
 
     connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
     connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
@@ -257,10 +266,6 @@ void TFormAppli::CreateTimers()
     }
     Tempo0->setEnabled(true);
 
-    // Not one of the reels': lets go a lever that a key held (lever.cpp).
-    leverKeyUp_ = new TTimer(this, engine);
-    leverKeyUp_->setInterval(kKeyUpSettleMs);
-    leverKeyUp_->onTimer = [this] { LeverKeyUp(); };
 }
 
 Surface& TFormAppli::Canvas()

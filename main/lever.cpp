@@ -2,123 +2,154 @@
 // A press lowers it; its release raises it again and pulls, wherever the
 // pointer then is. Space or Return on the focused lever works it the same
 // way, as does a screen reader's press.
+#include "main/lever.h"
+
 #include "main/formappli.h"
+#include "platform/keyrepeat.h"
+#include "platform/timer.h"
 
-#include "platform/platform.h"
-
-#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWindow>
+
+#include <optional>
 
 void TFormAppli::ImgLev0MouseDown()
 {
-    // Hidden with the keyboard focus, the lever would hand it on to the next
-    // control, « QUITTER », and the next Space would end the game. The focus
-    // is put aside instead (keys then go to the window) and the lever down
-    // shows the focus mark until the lever is up again.
-    leverHadFocus_ = focusWidget() == ImgLev0;
-    if (leverHadFocus_)
-        ImgLev0->clearFocus();
     ImgLev0->hide();
     ImgLev1->show();
-    ImgLev1->setFocusMarked(leverHadFocus_);
 }
 
 void TFormAppli::ImgLev0MouseUp()
 {
     ImgLev0->show();
     ImgLev1->hide();
-    ImgLev1->setFocusMarked(false);
-    // Back to the lever, unless the player has put the focus elsewhere since.
-    if (std::exchange(leverHadFocus_, false) && !focusWidget())
-        ImgLev0->setFocus(Qt::OtherFocusReason);
     Essai();
 }
 
-void TFormAppli::LeverAction()
+Lever::Lever(TFormAppli& form, TimerEngine& clock)
+    : QObject(&form)
+    , form_(form)
+    , keyUp_(new TTimer(this, clock))
 {
-    // A screen reader's press: down and up at once, unless a hand holds it
-    // or a win message is open (the mouse cannot reach the lever then).
-    if (leverHeld() || blocked_)
-        return;
-    ImgLev0MouseDown();
-    ImgLev0MouseUp();
+    keyUp_->setInterval(kKeyRepeatGapMs);
+    keyUp_->onTimer = [this] { keyLetGo(); };
+    form.installEventFilter(this);
+    // Where the focus may land when the window comes back from a win message.
+    form.BtnQuit->installEventFilter(this);
+    form.BtnRejouer->installEventFilter(this);
 }
 
-void TFormAppli::LeverPressed(QMouseEvent* event)
+void Lever::watch(QWindow* window)
 {
-    // One press at a time holds the lever; its own release lets it go.
-    if (leverHeld())
+    if (window)
+        window->installEventFilter(this);
+}
+
+void Lever::lower()
+{
+    // Hidden with the keyboard focus, the lever would hand it on to the next
+    // control, « QUITTER », and the next Space would end the game. The focus
+    // is put aside instead (keys then go to the window) and the lever down
+    // shows the focus mark until the lever is up again.
+    hadFocus_ = form_.focusWidget() == form_.ImgLev0;
+    if (hadFocus_)
+        form_.ImgLev0->clearFocus();
+    form_.ImgLev0MouseDown();
+    form_.ImgLev1->setFocusMarked(hadFocus_);
+}
+
+void Lever::raise()
+{
+    form_.ImgLev1->setFocusMarked(false);
+    // Back to the lever, unless the player has put the focus elsewhere since.
+    const bool refocus = std::exchange(hadFocus_, false) && !form_.focusWidget();
+    form_.ImgLev0MouseUp();
+    if (refocus)
+        form_.ImgLev0->setFocus(Qt::OtherFocusReason);
+}
+
+void Lever::takeFocus()
+{
+    if (form_.ImgLev0->isVisible()) {
+        form_.ImgLev0->setFocus(Qt::OtherFocusReason);
         return;
-    leverButton_ = event->button();
-    ImgLev0MouseDown();
+    }
+    if (QWidget* focused = form_.focusWidget())
+        focused->clearFocus();
+    hadFocus_ = true;
+}
+
+void Lever::mousePressed(const QMouseEvent& event)
+{
+    // The right button opens the menu, never the lever; one press at a time
+    // holds the lever, and its own release lets it go.
+    if (event.button() == Qt::RightButton || held())
+        return;
+    button_ = event.button();
+    lower();
     // The press hides the lever picture, and Qt then gives the release to
     // no widget at all: it is taken where it reaches the window, which the
     // press's implicit grab brings it to wherever the pointer is. No grab of
     // our own: Wayland grants those only to popups.
-    WatchWindow();
+    watch(form_.windowHandle());
 }
 
-namespace {
-// Notes each key let go anywhere in the program, over a win message too.
-class KeyReleaseWatch final : public QObject {
-public:
-    KeyReleaseWatch(QObject* owner, KeyReleases& releases, TimerEngine& clock)
-        : QObject(owner)
-        , releases_(releases)
-        , clock_(clock)
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease)
-            releases_.note(*static_cast<QKeyEvent*>(event), clock_.ticks());
-        return false;
-    }
-
-private:
-    KeyReleases& releases_;
-    TimerEngine& clock_;
-};
-} // namespace
-
-void TFormAppli::WatchWindow()
+void Lever::accessiblePress()
 {
-    if (QWindow* window = windowHandle())
-        window->installEventFilter(this);
-    if (!keyReleaseWatch_)
-        keyReleaseWatch_ = new KeyReleaseWatch(this, keyReleases_, platform_.timers());
-}
-
-bool TFormAppli::LeverReleaseAtWindow(QEvent* event)
-{
-    // A double-click event only follows the press that took the lever.
-    const bool press = event->type() == QEvent::MouseButtonPress;
-    if ((!press && event->type() != QEvent::MouseButtonRelease) || leverButton_ == Qt::NoButton)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != leverButton_)
-        return false;
-    // A press of the button that holds the lever: its release went astray
-    // (to another window, or nowhere). The button was up in between, so the
-    // lever comes up and pulls, and this press is the next one.
-    mouseReleaseEvent(mouse);
-    return !press;
-}
-
-void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leverButton_ == Qt::NoButton || event->button() != leverButton_) {
-        QWidget::mouseReleaseEvent(event);
+    // Down and up at once, unless a hand holds it or a win message is open
+    // (the mouse cannot reach the lever then).
+    if (held() || blocked_)
         return;
+    lower();
+    raise();
+}
+
+bool Lever::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form_.windowHandle())
+        return windowEvent(event);
+    if (watched == &form_)
+        return formEvent(event);
+    // A button the window's return from a win message gave the focus to,
+    // while the lever was down with the focus set aside: the player never
+    // chose it, and the lever has it once it is up.
+    if (event->type() == QEvent::FocusIn && hadFocus_
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        QMetaObject::invokeMethod(this, [this, button = static_cast<QWidget*>(watched)] {
+            if (form_.focusWidget() == button)
+                takeFocus();
+        }, Qt::QueuedConnection);
+    return false;
+}
+
+bool Lever::windowEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return mouseAtWindow(static_cast<QMouseEvent*>(event));
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return keyAtWindow(static_cast<QKeyEvent*>(event));
+    default:
+        return false;
     }
-    leverButton_ = Qt::NoButton;
+}
+
+bool Lever::mouseAtWindow(QMouseEvent* event)
+{
+    if (button_ == Qt::NoButton || event->button() != button_)
+        return false;
+    // The button that holds the lever, let go; or pressed again, its release
+    // gone astray (to another window, or nowhere): the button was up in
+    // between, so the lever comes up and pulls, and this press is the next.
+    button_ = Qt::NoButton;
     // The spin is timed from the release as the player made it.
-    countFromInput(event->timestamp(), [this] { ImgLev0MouseUp(); });
+    countFromInput(event->timestamp(), [this] { raise(); });
+    return event->type() == QEvent::MouseButtonRelease;
 }
 
 // Space or Return: its press on the focused lever lowers it, its release
@@ -127,73 +158,80 @@ void TFormAppli::mouseReleaseEvent(QMouseEvent* event)
 // (to a button the player clicked meanwhile); the key's auto-repeat, and
 // any key or the mouse meanwhile, do nothing. No keyboard grab: X would keep
 // other programs from the keyboard, and platforms without one have Qt warn
-// at every pull. Returns whether the event was the lever's.
-bool TFormAppli::LeverKey(QKeyEvent* event)
+// at every pull.
+bool Lever::keyAtWindow(QKeyEvent* event)
 {
-    const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-                          || event->key() == Qt::Key_Enter;
-    if (leverKey_ != 0) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (key_ != 0) {
         // Qt marks the server's repeats only when it has already read the
         // press that follows the release; when it has not, the release looks
         // real. So a release lets the lever go only if the key stays up.
-        if (event->key() == leverKey_) {
-            if (event->type() == QEvent::KeyRelease && !event->isAutoRepeat())
-                leverKeyUp_->setEnabled(true);
-            else if (event->type() == QEvent::KeyPress)
-                leverKeyUp_->setEnabled(false);
+        if (event->key() == key_) {
+            if (!press && !event->isAutoRepeat())
+                keyUp_->setEnabled(true);
+            else if (press)
+                keyUp_->setEnabled(false);
         }
         return true;
     }
-    if (event->type() != QEvent::KeyPress || !leverKey || event->isAutoRepeat()
-        || focusWidget() != ImgLev0 || !ImgLev0->isEnabled())
+    if (!press || event->isAutoRepeat())
         return false;
-    if (leverButton_ != Qt::NoButton)
-        return true; // the mouse holds it already
-    leverKey_ = event->key();
-    ImgLev0MouseDown();
-    WatchWindow();
+    // A held key's repeat that Qt did not mark: a key held since « Ok » or
+    // a win message must not lower the lever, nor click a button.
+    if (KeyReleases::instance().justReleased(event->key()))
+        return true;
+    const bool leverKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                          || event->key() == Qt::Key_Enter;
+    if (!leverKey || form_.focusWidget() != form_.ImgLev0 || !form_.ImgLev0->isEnabled())
+        return false;
+    if (button_ == Qt::NoButton) {
+        key_ = event->key();
+        lower();
+    }
     return true;
 }
 
-void TFormAppli::LeverKeyUp()
+void Lever::keyLetGo()
 {
-    leverKeyUp_->setEnabled(false);
-    leverKey_ = 0;
-    ImgLev0MouseUp();
+    keyUp_->setEnabled(false);
+    key_ = 0;
+    raise();
 }
 
-bool TFormAppli::event(QEvent* event)
+bool Lever::formEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        // Sent to the window itself rather than through its window system
+        // window (a test's or a tool's synthetic click): the same release.
+        return mouseAtWindow(static_cast<QMouseEvent*>(event));
     case QEvent::WindowDeactivate:
         // The key holding the lever will come up in another window, unseen:
         // the lever comes up now, as if it had.
-        if (leverKey_ != 0)
-            leverKeyUp_->setEnabled(true);
+        if (key_ != 0)
+            keyUp_->setEnabled(true);
         break;
     case QEvent::WindowBlocked:
         blocked_ = true;
         // A win message opening under a held lever takes the mouse and the
         // keyboard, and the release would never reach us: give them up to
         // the message.
-        if (leverHeld()) {
-            leverKeyUp_->setEnabled(false);
-            leverButton_ = Qt::NoButton;
-            leverKey_ = 0;
-            leverReleasedUnseen_ = true;
+        if (held()) {
+            keyUp_->setEnabled(false);
+            button_ = Qt::NoButton;
+            key_ = 0;
+            releasedUnseen_ = true;
         }
         break;
     case QEvent::WindowUnblocked:
         blocked_ = false;
         // Every press of the lever ends in its release and pull: this one
         // once the draw that showed the message is over.
-        if (leverReleasedUnseen_) {
-            leverReleasedUnseen_ = false;
-            QMetaObject::invokeMethod(this, &TFormAppli::ImgLev0MouseUp, Qt::QueuedConnection);
-        }
+        if (std::exchange(releasedUnseen_, false))
+            QMetaObject::invokeMethod(this, &Lever::raise, Qt::QueuedConnection);
         break;
     default:
         break;
     }
-    return QWidget::event(event);
+    return false;
 }

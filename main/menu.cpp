@@ -6,6 +6,7 @@
 
 #include "main/aboutwindow.h"
 #include "main/formappli.h"
+#include "main/lever.h"
 #include "main/ruleswindow.h"
 #include "main/statistics.h"
 #include "resources/art/palette.h"
@@ -108,7 +109,7 @@ void TFormAppli::ShowContextMenu(QPoint globalPos)
 {
     // A held lever keeps the mouse or the keyboard until its release; a menu
     // would take that release away from it.
-    if (leverHeld() || blocked_ || closing_)
+    if (lever_->held() || lever_->blocked() || closing_)
         return;
     QMenu* menu = ContextMenu();
     if (menu->isVisible())

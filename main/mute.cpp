@@ -6,6 +6,7 @@
 #include "main/formappli.h"
 
 #include "main/places.h"
+#include "platform/keyrepeat.h"
 #include "platform/platform.h"
 #include "resources/art/palette.h"
 
@@ -102,7 +103,7 @@ void TFormAppli::CreateMute()
     key->setAutoRepeat(false);
     connect(key, &QShortcut::activated, this, [this] {
         // M held down: a repeat that Qt did not mark as one.
-        if (!keyReleases_.justReleased(Qt::Key_M, platform_.timers().ticks()))
+        if (!KeyReleases::instance().justReleased(Qt::Key_M))
             ToggleSound();
     });
 

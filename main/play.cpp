@@ -3,6 +3,7 @@
 // and parses that text, every step that changes it writes it.
 #include "main/formappli.h"
 
+#include "main/lever.h"
 #include "main/machine.h"
 #include "main/sounds.h"
 #include "main/statistics.h"
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QWindow>
+
+#include <functional>
+#include <optional>
 
 void TFormAppli::BtnOkClick()
 {
@@ -50,26 +54,12 @@ void TFormAppli::HideRejouer()
 {
     // Hidden with the focus, « REJOUER » would hand it on to « QUITTER ».
     if (focusWidget() == BtnRejouer)
-        FocusToLever();
+        lever_->takeFocus();
     BtnRejouer->hide();
-}
-
-void TFormAppli::FocusToLever()
-{
-    if (ImgLev0->isVisible()) {
-        ImgLev0->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    // The lever is down: the focus waits aside until it is up again.
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    leverHadFocus_ = true;
 }
 
 void TFormAppli::keyPressEvent(QKeyEvent* event)
 {
-    if (LeverKey(event))
-        return;
     // Return works the focused button as Space does. (Making them default
     // buttons instead would change how they are drawn.)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -83,85 +73,116 @@ void TFormAppli::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-// « Ok » lies over « QUITTER », which its click enables: the second click of
-// a double-click on « Ok » would land on « QUITTER » and end the game. So a
-// press on « QUITTER » that begins inside the rectangle « Ok » had, less
+namespace {
+
+// A click on one of the window's buttons is a press and a release of the
+// left button on it. Qt also clicks a button on a left release that only
+// comes back to it through another button's hold, once something else has
+// left it armed: a keyboard press sent while the window was in the
+// background, or a press whose release a popup menu took. Such a release
+// clicks nothing here.
+//
+// And « Ok » lies over « QUITTER », which its click enables: the second click
+// of a double-click on « Ok » would land on « QUITTER » and end the game. So
+// a press on « QUITTER » that begins inside the rectangle « Ok » had, less
 // than twice the desktop's double-click interval after the mouse release
 // that clicked « Ok », is taken for the end of that double-click and
 // ignored, with its release. Twice the interval, because players double-
 // click slower than the desktop's setting (600 ms apart against the usual
 // 400 ms). A press anywhere else on « QUITTER », or later, is deliberate and
 // quits at once; « Ok » worked from the keyboard sets no such time.
-bool TFormAppli::QuitPressIsDoubleClickOnOk(const QMouseEvent* event) const
+class ClickGuard final : public QObject {
+public:
+    ClickGuard(QPushButton* ok, QPushButton* quit, QPushButton* replay,
+               std::function<void()> focusToLever)
+        : QObject(ok)
+        , ok_(ok)
+        , quit_(quit)
+        , focusToLever_(std::move(focusToLever))
+    {
+        for (QPushButton* b : {ok, quit, replay})
+            b->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        auto* button = static_cast<QPushButton*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool press = type != QEvent::MouseButtonRelease;
+        // Any button's press gives « QUITTER » the focus: each is guarded.
+        if (button == quit_ && press && (ignored_ || endsDoubleClickOnOk(*mouse))) {
+            ignored_ = true;
+            pressedOn_ = nullptr;
+            // Qt gave « QUITTER » the focus before the press reached us;
+            // playing goes on at the lever, or the next Space would quit.
+            if (quit_->window()->focusWidget() == quit_)
+                focusToLever_();
+            return true;
+        }
+        if (button == quit_ && !press && std::exchange(ignored_, false))
+            return true;
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const bool on = button->rect().contains(mouse->position().toPoint());
+        if (press) {
+            pressedOn_ = on ? button : nullptr;
+            return false;
+        }
+        if (std::exchange(pressedOn_, nullptr) != button) {
+            // Not the end of a click of its own: it leaves the button up.
+            if (button->isDown() && button->window()->focusWidget() != button)
+                button->setDown(false);
+            return true;
+        }
+        if (button == ok_ && ok_->isDown() && on)
+            okClickedAt_ = mouse->timestamp();
+        return false;
+    }
+
+private:
+    QPushButton* ok_;
+    QPushButton* quit_;
+    std::function<void()> focusToLever_;
+    // The button the left button went down on, if any.
+    QPushButton* pressedOn_ = nullptr;
+    // Window system time of the mouse release that clicked « Ok », if any.
+    std::optional<quint64> okClickedAt_;
+    // A press on « QUITTER » taken for the end of a double-click; its
+    // release goes with it.
+    bool ignored_ = false;
+
+    bool endsDoubleClickOnOk(const QMouseEvent& event) const
+    {
+        if (!okClickedAt_)
+            return false;
+        const QWidget* window = ok_->window();
+        const QRect okArea(ok_->mapTo(window, QPoint(0, 0)), ok_->size());
+        if (!okArea.contains(quit_->mapTo(window, event.position().toPoint())))
+            return false;
+        const quint64 span = 2 * quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        // Window system times are 32-bit milliseconds and wrap.
+        const quint32 since = quint32(event.timestamp()) - quint32(*okClickedAt_);
+        return since < span;
+    }
+};
+
+} // namespace
+
+void TFormAppli::GuardClicks()
 {
-    if (!okClickedAt_)
-        return false;
-    const QRect okArea(BtnOk->mapTo(this, QPoint(0, 0)), BtnOk->size());
-    if (!okArea.contains(BtnQuit->mapTo(this, event->position().toPoint())))
-        return false;
-    const quint64 window = 2 * quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    // X server times are 32-bit milliseconds and wrap.
-    const quint32 since = quint32(event->timestamp()) - quint32(*okClickedAt_);
-    return since < window;
+    new ClickGuard(BtnOk, BtnQuit, BtnRejouer, [this] { lever_->takeFocus(); });
 }
 
 bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == static_cast<QObject*>(windowHandle())) {
-        if (LeverReleaseAtWindow(event))
-            return true;
-        // Every key reaches the window before its controls: the lever's key,
-        // while it holds the lever, and every other key meanwhile are its.
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return QWidget::eventFilter(watched, event);
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (leverKey_ != 0)
-            return LeverKey(key);
-        // A held key's repeat that Qt did not mark: a key held since « Ok »
-        // or a win message must not lower the lever, nor click a button.
-        if (type == QEvent::KeyPress && !key->isAutoRepeat()
-            && keyReleases_.justReleased(key->key(), platform_.timers().ticks()))
-            return true;
-    }
+    // A disabled control would swallow the right button's menu.
     if (event->type() == QEvent::ContextMenu)
         return ContextMenuFromControl(static_cast<QContextMenuEvent*>(event));
-    if (watched == BtnOk && event->type() == QEvent::MouseButtonRelease) {
-        const auto* me = static_cast<QMouseEvent*>(event);
-        if (BtnOk->isDown() && BtnOk->rect().contains(me->position().toPoint()))
-            okClickedAt_ = me->timestamp();
-    } else if (watched == BtnQuit) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (quitPressIgnored_ || QuitPressIsDoubleClickOnOk(static_cast<QMouseEvent*>(event))) {
-                quitPressIgnored_ = true;
-                // Qt gave « QUITTER » the focus before the press reached us;
-                // playing goes on at the lever, or the next Space would quit.
-                if (focusWidget() == BtnQuit)
-                    FocusToLever();
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (std::exchange(quitPressIgnored_, false))
-                return true;
-            break;
-        case QEvent::FocusIn:
-            // The window came back (a win message closed) with no control
-            // focused, the lever down: Qt hands the focus to the first that
-            // takes it, but the player never chose « QUITTER ». The lever has
-            // it, once it is up.
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
-                QMetaObject::invokeMethod(this, [this] {
-                    if (focusWidget() == BtnQuit)
-                        FocusToLever();
-                }, Qt::QueuedConnection);
-            break;
-        default:
-            break;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 // plays the same at every size, only drawn larger or smaller.
 #include "main/formappli.h"
 
+#include "main/lever.h"
 #include "main/places.h"
 #include "platform/surface.h"
 
@@ -109,7 +110,7 @@ void TFormAppli::showEvent(QShowEvent* event)
     // the real frame may ask for a little more room than the guess.
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
-        WatchWindow();
+        lever_->watch(windowHandle());
         ApplySize();
         KeepOnScreen();
         if (QWindow* handle = windowHandle())

@@ -1,40 +1,46 @@
 #pragma once
 
-#include <QKeyEvent>
+#include <QObject>
 #include <QtGlobal>
 
 #include <map>
 
+class QKeyEvent;
+class TimerEngine;
+
 // An X server repeats a held key as its release and a new press sent
 // together. Qt marks the pair as a repeat only when it has read the press by
-// the time it handles the release; on a busy machine it often has not, and
-// the pair reads as the key let go and pressed again. A press that comes
-// less than kKeyRepeatGapMs after the same key's release is that key still
-// held, whatever Qt marked.
+// the time it handles the release; on a busy machine (Qt 6.4 on X11) it often
+// has not, and the pair reads as the key let go and pressed again. A press
+// that comes less than kKeyRepeatGapMs after the same key's release is that
+// key still held, whatever Qt marked. A hand cannot tap a key that fast.
 inline constexpr int kKeyRepeatGapMs = 40;
 
-// The last time each key was let go, in the tick counts of a clock the
-// owner gives.
-class KeyReleases {
+// When each key was last let go, anywhere in the program (a win message
+// included), by the clock of a timer engine: the program's one record of
+// key releases, read by everything that must tell a held key from a fresh
+// press.
+class KeyReleases final : public QObject {
 public:
-    // Every release that reaches the owner, marked as a repeat or not.
-    void note(const QKeyEvent& event, quint32 now)
-    {
-        if (event.type() == QEvent::KeyRelease)
-            releasedAt_[event.key()] = now;
-    }
+    // Watches the application from its first use on.
+    static KeyReleases& instance();
+
+    // The clock releases are timed by, while `owner` lives (the window whose
+    // timers they are); the system's timers otherwise.
+    void setClock(const TimerEngine& clock, const QObject& owner);
+    quint32 now() const;
+
     // The key, pressed now, was let go only a moment ago: it is still held.
-    bool justReleased(int key, quint32 now) const
-    {
-        const auto it = releasedAt_.find(key);
-        return it != releasedAt_.end() && quint32(now - it->second) < quint32(kKeyRepeatGapMs);
-    }
+    bool justReleased(int key) const;
     // A press the player made: neither marked as a repeat nor one unmarked.
-    bool freshPress(const QKeyEvent& event, quint32 now) const
-    {
-        return !event.isAutoRepeat() && !justReleased(event.key(), now);
-    }
+    bool freshPress(const QKeyEvent& event) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    KeyReleases();
+    const TimerEngine* clock_ = nullptr;
+    const QObject* owner_ = nullptr;
     std::map<int, quint32> releasedAt_;
 };

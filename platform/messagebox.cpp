@@ -1,7 +1,6 @@
 #include "platform/messagebox.h"
 
 #include "platform/keyrepeat.h"
-#include "platform/tickcount.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,10 +15,9 @@ namespace {
 // a key goes to whichever of the box's widgets has the focus.
 class KeyGate final : public QObject {
 public:
-    KeyGate(QWidget* box, std::function<quint32()> tickCount)
+    explicit KeyGate(QWidget* box)
         : box_(box)
-        , tickCount_(std::move(tickCount))
-        , opened_(tickCount_())
+        , opened_(releases_.now())
     {
         qApp->installEventFilter(this);
     }
@@ -37,10 +35,9 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const bool seen = pressed_.count(key->key()) != 0;
-        const quint32 now = tickCount_();
+        const quint32 now = releases_.now();
         // A press (or its shortcut check) the player made afresh.
-        const bool fresh = releases_.freshPress(*key, now);
-        releases_.note(*key, now);
+        const bool fresh = releases_.freshPress(*key);
         switch (type) {
         case QEvent::ShortcutOverride:
             if (seen || (fresh && opened(now)))
@@ -67,20 +64,19 @@ private:
     // The box has been open long enough to have been seen.
     bool opened(quint32 now) const { return quint32(now - opened_) >= quint32(kMessageKeyGraceMs); }
 
+    const KeyReleases& releases_ = KeyReleases::instance();
     QWidget* box_;
-    std::function<quint32()> tickCount_;
     quint32 opened_;
     std::set<int> pressed_;
-    KeyReleases releases_;
 };
 
 } // namespace
 
-void ShowMessage(QWidget* parent, const QString& text, const std::function<quint32()>& tickCount)
+void ShowMessage(QWidget* parent, const QString& text)
 {
     const QString caption = parent ? parent->window()->windowTitle()
                                    : QGuiApplication::applicationDisplayName();
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-    KeyGate gate(&box, tickCount ? tickCount : std::function<quint32()>(systemTickCount));
+    KeyGate gate(&box);
     box.exec();
 }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-#include <functional>
-
 class QString;
 class QWidget;
 
@@ -14,8 +10,7 @@ class QWidget;
 // Keys close it only once the player could have read it: a key already down
 // when it opened (its repeats and its release) and any key pressed less than
 // kMessageKeyGraceMs after it opened do nothing. The mouse and a screen
-// reader close it at once. `tickCount` is the clock that measures that
-// moment, in milliseconds; the system's tick count by default.
+// reader close it at once. Time is the key-release record's clock
+// (KeyReleases::now()).
 inline constexpr int kMessageKeyGraceMs = 300;
-void ShowMessage(QWidget* parent, const QString& text,
-                 const std::function<quint32()>& tickCount = {});
+void ShowMessage(QWidget* parent, const QString& text);

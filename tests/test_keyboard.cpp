@@ -3,6 +3,7 @@
 // the platform delivers them, with the real win message where one opens.
 #include "windowfixture.h"
 
+#include "platform/keyrepeat.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ struct Keyboard : WindowTest {
     {
         key(form->windowHandle(), QEvent::KeyRelease, k, autoRepeat);
         if (!autoRepeat)
-            platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+            platform.clock.advance(kKeyRepeatGapMs);
     }
     void type(Qt::Key k)
     {
@@ -89,7 +90,7 @@ struct Keyboard : WindowTest {
             if (!closed)
                 box->close();
         });
-        ShowMessage(form.get(), text, clockTicks());
+        ShowMessage(form.get(), text);
         return closed;
     }
     // Answers the win message with `k` once the player could have read it;
@@ -101,10 +102,6 @@ struct Keyboard : WindowTest {
             key(box->windowHandle(), QEvent::KeyPress, k);
             key(box->windowHandle(), QEvent::KeyRelease, k);
         });
-    }
-    std::function<quint32()> clockTicks()
-    {
-        return [this] { return quint32(platform.clock.now()); };
     }
 };
 
@@ -157,7 +154,7 @@ TEST_F(Keyboard, SpaceOrReturnOnTheLeverWorksItLikeTheMouse)
             press(k);
         }
         // The press that followed each release called its count off.
-        platform.clock.advance(2 * TFormAppli::kKeyUpSettleMs);
+        platform.clock.advance(2 * kKeyRepeatGapMs);
         EXPECT_EQ(credit(), "10");
         EXPECT_TRUE(form->ImgLev1->isVisible());
         release(k);
@@ -194,7 +191,7 @@ TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
             key(to(), QEvent::KeyPress, k, marked);
         }
         key(to(), QEvent::KeyRelease, k);
-        platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+        platform.clock.advance(kKeyRepeatGapMs);
     };
     for (const auto& [k, repeatsMarked] :
          {std::pair {Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true},
@@ -345,7 +342,7 @@ TEST_F(Keyboard, AKeyHoldingTheLeverLetsGoWhenTheWindowIsLeft)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    platform.clock.advance(TFormAppli::kKeyUpSettleMs);
+    platform.clock.advance(kKeyRepeatGapMs);
     EXPECT_TRUE(form->ImgLev0->isVisible());
     EXPECT_EQ(credit(), "9");
     other.hide();

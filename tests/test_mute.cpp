@@ -1,6 +1,8 @@
 // The mute: the M key, the choice kept between runs, the mark shown only
 // while the sound is off, and what a screen reader is told.
 #include "windowfixture.h"
+
+#include "platform/keyrepeat.h"
 #include "ownsettings.h"
 
 #include "platform/messagebox.h"

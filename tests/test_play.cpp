@@ -81,10 +81,10 @@ TEST_F(Play, TheLeverHoldsUntilTheReleaseWhereverThePointerIs)
     EXPECT_TRUE(form->ImgLev1->isVisible());
     EXPECT_EQ(credit(), "10") << "a press alone takes nothing";
     // Another button meanwhile neither lets go nor pulls twice.
-    QTest::mouseRelease(form.get(), Qt::RightButton, {}, QPoint(-50, 900));
+    QTest::mouseRelease(form->windowHandle(), Qt::RightButton, {}, QPoint(-50, 900));
     EXPECT_EQ(credit(), "10");
     // The release far away from the lever, delivered to the window.
-    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(-50, 900));
+    QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(-50, 900));
     EXPECT_TRUE(form->ImgLev0->isVisible());
     EXPECT_FALSE(form->ImgLev1->isVisible());
     EXPECT_EQ(credit(), "9");
@@ -93,7 +93,7 @@ TEST_F(Play, TheLeverHoldsUntilTheReleaseWhereverThePointerIs)
     // right one, which opens the menu.
     platform.clock.advance(2000);
     QTest::mousePress(form->ImgLev0, Qt::MiddleButton, {}, QPoint(45, 300));
-    QTest::mouseRelease(form->ImgLev0, Qt::MiddleButton, {}, QPoint(45, 300));
+    QTest::mouseRelease(form->windowHandle(), Qt::MiddleButton, {}, QPoint(765, 300));
     EXPECT_EQ(credit(), "8");
 }
 
@@ -117,7 +117,7 @@ TEST(PlayOnTheRunningEngine, TheSpinCountsFromTheStampedRelease)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(765, 300), QPointF(765, 300),
                         Qt::LeftButton, Qt::NoButton, {});
     release.setTimestamp(quint64(std::chrono::duration_cast<milliseconds>(made.time_since_epoch()).count()));
-    QApplication::sendEvent(&form, &release);
+    QApplication::sendEvent(form.windowHandle(), &release);
     EXPECT_EQ(form.LblCred->text(), "9");
     const std::optional<Clock::time_point> due = engine.dueTime(*form.Tempo1);
     ASSERT_TRUE(due);

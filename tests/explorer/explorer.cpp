@@ -9,6 +9,8 @@
 #include "fakeplatform.h"
 #include "ownsettings.h"
 #include "main/formappli.h"
+#include "main/machine.h"
+#include "main/places.h"
 #include "main/payout.h"
 #include "main/sounds.h"
 #include "platform/messagebox.h"
@@ -63,25 +65,31 @@ struct Event {
 const Qt::Key kKeys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter,
                          Qt::Key_Escape, Qt::Key_Tab, Qt::Key_M};
 
-// Places in the window; the last is the message's button when one is open.
+// Places in the window at 100 %, scaled with the window's size; the last is
+// the message's button when one is open.
+constexpr QPoint centre(const QRect& r)
+{
+    return {r.left() + r.width() / 2, r.top() + r.height() / 2};
+}
+// « Ok » in the window's own coordinates: it lies in the information panel.
+constexpr QRect kOkArea = place::BtnOk.translated(place::Pan1.topLeft());
+constexpr QRect kQuitArea = place::BtnQuit;
 const QPoint kPlaces[] = {
-    {763, 250},  // lever
-    {763, 20},   // lever top
-    {365, 418},  // « Ok », over « QUITTER » too
-    {340, 408},  // « Ok » above « QUITTER »
-    {300, 455},  // « QUITTER » alone
-    {380, 440},  // « QUITTER » below « Ok »
-    {367, 369},  // « REJOUER »
-    {656, 58},   // the credit
-    {135, 250},  // a reel
-    {30, 250},   // the felt
-    {-30, -20},  // outside the window
-    {900, 600},  // outside the window
+    centre(place::ImgLev0),                                    // lever
+    {centre(place::ImgLev0).x(), place::ImgLev0.top() + 20},   // lever top
+    centre(kOkArea),                                           // « Ok », over « QUITTER » too
+    {kOkArea.left() + 12, kOkArea.top() + 2},                  // « Ok » above « QUITTER »
+    {kQuitArea.left() + 32, kQuitArea.bottom() - 10},          // « QUITTER » alone
+    {kOkArea.left() + 52, kOkArea.bottom() + 9},               // « QUITTER » below « Ok »
+    centre(place::BtnRejouer),                                 // « REJOUER »
+    centre(place::LblCred),                                    // the credit
+    centre(QRect(machine::reelPlace(1), machine::kCardSize)),  // a reel
+    {30, 250},                                                 // the felt
+    {-30, -20},                                                // outside the window
+    {900, 600},                                                // outside the window
 };
 constexpr int kPlaceCount = int(std::size(kPlaces));
 constexpr int kBoxButton = kPlaceCount; // the message's OK, when open
-const QRect kOkArea(328, 406, 75, 25);
-const QRect kQuitArea(268, 416, 195, 50);
 
 QString keyText(Qt::Key k)
 {
@@ -344,16 +352,18 @@ private:
             w = box_;
             at = ok->mapTo(box_, ok->rect().center());
         } else {
-            at = kPlaces[place];
+            at = place::scaled(kPlaces[place], form_->SizeScale());
         }
         stamp_ = std::max(stamp_ + 1, stampBase_ + quint64(now()));
         if (type == QEvent::MouseButtonPress) {
             if (held_ & button)
                 return; // a button goes down once
             held_ |= button;
-            if (w == form_.get() && !box_ && kQuitArea.contains(at) && form_->BtnQuit->isEnabled()) {
+            const qreal scale = form_->SizeScale();
+            if (w == form_.get() && !box_ && place::scaled(kQuitArea, scale).contains(at)
+                && form_->BtnQuit->isEnabled()) {
                 const bool endOfOkDoubleClick =
-                    okClickedAt_ && kOkArea.contains(at)
+                    okClickedAt_ && place::scaled(kOkArea, scale).contains(at)
                     && stamp_ - *okClickedAt_
                            < 2 * quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
                 if (!endOfOkDoubleClick) {
@@ -604,7 +614,7 @@ private:
                 box_->done(0);
         });
         const std::set<int> keysBefore = keysHeld_;
-        ShowMessage(form_.get(), text, [this] { return quint32(now()); });
+        ShowMessage(form_.get(), text);
         box_ = nullptr;
         QApplication::setActiveWindow(form_.get());
         if (model_.message)
@@ -714,6 +724,37 @@ void report(quint32 seed, const std::vector<Event>& events, const std::string& w
     ADD_FAILURE() << "seed " << seed << ": " << why << "\n  shrunk to " << small.size()
                   << " events (" << (again ? *again : std::string("passes alone")) << "):\n"
                   << steps << "  replay: KOLBRIX_EXPLORER_SEED=" << seed;
+}
+
+// Sequences the explorer once found breaking a rule, shrunk, kept as they
+// were found: each must now hold every rule.
+TEST(Explorer, SequencesOnceFoundHold)
+{
+    const int P = 1, R = 0; // key press, release
+    struct Found {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Found found[] = {
+        {"« QUITTER » worked though the player never chose it: a middle press on it, then a left "
+         "press on the lever goes to it too, Space sent to it, Tab, the left release over it",
+         {{Press, 2, 1}, {Key, 4, P}, {Key, 2, P, 0, 1}, {Probe}, {Key, 0, P}, {Key, 0, R, 0, 1},
+          {Press, 3, 5}, {Press, 1, 1}, {Advance, 835}, {Key, 0, P, 0, 2}, {Key, 4, P},
+          {Release, 1, 4}}},
+        {"« QUITTER » worked though the player never chose it: Ok by Space, chords over "
+         "« QUITTER » and « REJOUER », Tab, a left release over « QUITTER »",
+         {{Key, 0, P}, {Key, 0, R}, {Press, 1, 5}, {Press, 2, 6}, {Probe}, {Press, 3, 5},
+          {Key, 4, P}, {Press, 1, 8}, {Release, 1, 5}}},
+        {"a press on the lever did not lower it: three buttons held, Return and its repeat, Tab, "
+         "a screen reader's press",
+         {{Press, 1, 6}, {Press, 2, 6}, {Press, 3, 5}, {Key, 1, P}, {Key, 4, P}, {Key, 1, P, 1},
+          {Key, 1, R}, {Advance, 442}, {Key, 1, P}, {A11yLever}, {Probe}}},
+    };
+    for (const Found& f : found) {
+        SCOPED_TRACE(f.what);
+        const auto failure = runOnce(f.events);
+        EXPECT_FALSE(failure) << *failure;
+    }
 }
 
 constexpr int kEventsPerSequence = 400;
