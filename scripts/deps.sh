@@ -9,6 +9,7 @@ build_pkgs=(
   qt6-wayland libxcb1-dev
   libpulse-dev libsndfile1-dev
   kdegames-card-data-kf5 fonts-dejavu-core
+  libboost-dev
 )
 # Making the Debian package (scripts/package.sh): debhelper, and what
 # debian/control's Build-Depends ask for the tests run during the build.

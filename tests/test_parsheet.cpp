@@ -1,5 +1,6 @@
 // The par sheet against the game itself: its odds must be those of the real
 // payout rules under the real scaling, and the real draws must bear them out.
+#include "tools/odds.h"
 #include "tools/parsheet.h"
 
 #include "main/payout.h"
@@ -8,18 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+using parsheet::Count;
 using parsheet::Fixed;
-using parsheet::u128;
+using parsheet::kDraws;
 using payout::Ranks;
 
-constexpr u128 kHalf = u128(1) << 127;
+const Count kHalf = kDraws / 2;
 
 // Calls f(ranks, weight) for each of the 13^4 draws, weight being its number
 // of the 2^128 four-output draws.
@@ -30,7 +34,7 @@ void forEveryDraw(const parsheet::Sheet& sheet, F f)
     for (int draw = 0; draw < 13 * 13 * 13 * 13; ++draw) {
         const Ranks r = {card::rankAt(draw % 13), card::rankAt(draw / 13 % 13),
                          card::rankAt(draw / 169 % 13), card::rankAt(draw / 2197)};
-        const auto n = [&c](card::Rank k) { return u128(c[card::index(k)]); };
+        const auto n = [&c](card::Rank k) { return Count(c[card::index(k)]); };
         f(r, n(r[0]) * n(r[1]) * n(r[2]) * n(r[3]));
     }
 }
@@ -47,12 +51,12 @@ TEST(ParSheetArithmetic, FixedPointDecimals)
         {Fixed::ofCount(kHalf >> 1), 2, "0.25"},
         {Fixed::ofCount(kHalf >> 2), 2, "0.13"}, // 0.125 rounds half up
         {Fixed::ofCount(1), 5, "0.00000"},
-        {Fixed::ofCount(~u128(0)), 3, "1.000"}, // the carry reaches the whole part
-        {Fixed {9, ~u128(0)}, 2, "10.00"},
-        {Fixed {2, kHalf >> 1}, 0, "2"},
+        {Fixed::ofCount(kDraws - 1), 3, "1.000"}, // the carry reaches the whole part
+        {Fixed::ofCount(10 * kDraws - 1), 2, "10.00"},
+        {Fixed::ofCount(2 * kDraws + kHalf / 2), 0, "2"},
         {Fixed::ofCount(kHalf).times(3), 2, "1.50"},
-        {Fixed::ofCount(~u128(0)).times(50), 4, "50.0000"},
-        {Fixed::ofCount(u128(1) << 64).times(100), 20, "0.00000000000000000542"},
+        {Fixed::ofCount(kDraws - 1).times(50), 4, "50.0000"},
+        {Fixed::ofCount(Count(1) << 64).times(100), 20, "0.00000000000000000542"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -61,26 +65,51 @@ TEST(ParSheetArithmetic, FixedPointDecimals)
 
     Fixed sum = Fixed::ofCount(kHalf + 1);
     sum += Fixed::ofCount(kHalf);
-    EXPECT_EQ(sum, (Fixed {1, 1}));
-    EXPECT_DOUBLE_EQ(Fixed::ofCount(kHalf).times(3).toDouble(), 1.5);
+    EXPECT_EQ(sum, Fixed::ofCount(kDraws + 1));
+}
+
+// The probabilities the statistics window multiplies: the nearest double,
+// ties to even, as reading the exact decimal would give.
+TEST(ParSheetArithmetic, NearestDouble)
+{
+    // Just above 1/2, a double steps by 2^-53: 2^75 of the 2^-128ths.
+    const Count step = Count(1) << 75;
+    struct Case {
+        Count units;
+        double value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kHalf * 3, 1.5, "exact"},
+        {kDraws - 1, 1.0, "just below 1"},
+        {Count(1), 0x1p-128, "the smallest"},
+        {kHalf + step / 2, 0.5, "halfway, to the even side below"},
+        {kHalf + step / 2 + 1, 0.5 + 0x1p-53, "just past halfway"},
+        {kHalf + step * 3 / 2, 0.5 + 0x1p-52, "halfway, to the even side above"},
+        {kHalf + step * 3 / 2 - 1, 0.5 + 0x1p-53, "just short of halfway"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Fixed::ofCount(c.units).toDouble(), c.value);
+    }
 }
 
 TEST(ParSheetArithmetic, OneInN)
 {
     struct Case {
-        u128 count;
+        Count count;
         int decimals;
         const char* text;
     };
     const Case cases[] = {
-        {u128(1) << 126, 2, "4.00"},
-        {u128(3) << 126, 2, "1.33"},
-        {u128(3) << 125, 2, "2.67"}, // 8/3 rounds up
-        {u128(3) << 125, 0, "3"},
+        {kDraws / 4, 2, "4.00"},
+        {kDraws / 4 * 3, 2, "1.33"},
+        {kDraws / 8 * 3, 2, "2.67"}, // 8/3 rounds up
+        {kDraws / 8 * 3, 0, "3"},
         {1, 0, "340282366920938463463374607431768211456"},
         {3, 2, "113427455640312821154458202477256070485.33"},
-        {~u128(0), 3, "1.000"},
-        {~u128(0) / 7 * 6, 4, "1.1667"}, // the remainder times 10 overflows 128 bits
+        {kDraws - 1, 3, "1.000"},
+        {(kDraws - 1) / 7 * 6, 4, "1.1667"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,9 +140,9 @@ TEST(ParSheet, RankCountsFollowTheGameScaling)
 TEST(ParSheet, OddsPerGainAreThoseOfTheGameRules)
 {
     const parsheet::Sheet sheet = parsheet::compute();
-    std::map<int, u128> enumerated;
+    std::map<int, Count> enumerated;
     Fixed expectedReturn;
-    forEveryDraw(sheet, [&](const Ranks& r, u128 weight) {
+    forEveryDraw(sheet, [&](const Ranks& r, const Count& weight) {
         const QString gain = payout::gainFor(r);
         if (gain.isEmpty())
             return;
@@ -121,11 +150,11 @@ TEST(ParSheet, OddsPerGainAreThoseOfTheGameRules)
         expectedReturn += Fixed::ofCount(weight).times(gain.toUInt());
     });
 
-    std::map<int, u128> listed;
+    std::map<int, Count> listed;
     for (const parsheet::Line& line : sheet.byGain)
         listed[line.gain] = line.count;
     ASSERT_EQ(listed.size(), enumerated.size());
-    u128 hits = 0;
+    Count hits = 0;
     for (const auto& [gain, count] : enumerated) {
         SCOPED_TRACE(gain);
         ASSERT_TRUE(listed.count(gain));
@@ -144,8 +173,8 @@ TEST(ParSheet, OddsPerGainAreThoseOfTheGameRules)
 TEST(ParSheet, OddsPerRowOfTheTable)
 {
     const parsheet::Sheet sheet = parsheet::compute();
-    std::vector<u128> enumerated(12, 0);
-    forEveryDraw(sheet, [&](const Ranks& r, u128 weight) {
+    std::vector<Count> enumerated(12, 0);
+    forEveryDraw(sheet, [&](const Ranks& r, const Count& weight) {
         const int row = oracle::lineOf(r);
         if (row >= 0)
             enumerated[std::size_t(row)] += weight;
@@ -202,6 +231,28 @@ TEST(ParSheet, RealDrawsBearOutTheSheet)
         for (const parsheet::Line& line : sheet.byGain)
             listed = listed || line.gain == gain;
         EXPECT_TRUE(listed) << "gain " << gain << " came up " << count << " times";
+    }
+}
+
+// The statistics window takes the odds from a header that kolbrix-odds made
+// at build time: the sheet's own figures, rounded as the window shows them,
+// one probability per line of the pay table.
+static_assert(std::size(odds::kLineProbability) == std::size(payout::kPaytable));
+
+TEST(ParSheet, OddsHeaderHoldsTheSheetsFigures)
+{
+    const parsheet::Sheet sheet = parsheet::compute();
+    const auto french = [](std::string s) {
+        std::replace(s.begin(), s.end(), '.', ',');
+        return s;
+    };
+    EXPECT_EQ(odds::kReturnPercent, french(sheet.returnToPlayer.times(100).toString(2)));
+    EXPECT_EQ(odds::kHitOneIn, french(parsheet::oneIn(sheet.hits, 2)));
+    EXPECT_EQ(odds::kHitRate, Fixed::ofCount(sheet.hits).toDouble());
+    ASSERT_EQ(sheet.rows.size(), std::size(odds::kLineProbability));
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+        SCOPED_TRACE(sheet.rows[i].outcome);
+        EXPECT_EQ(odds::kLineProbability[i], Fixed::ofCount(sheet.rows[i].count).toDouble());
     }
 }
 

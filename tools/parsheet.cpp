@@ -3,8 +3,7 @@
 #include "main/paytable.h"
 #include "main/rankscale.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <map>
 #include <vector>
 
@@ -12,51 +11,19 @@ namespace parsheet {
 
 namespace {
 
-constexpr u128 kTwo64 = u128(1) << 64;
+const Count kTwo64 = Count(1) << 64;
 
-// frac × k = carry × 2^128 + result; k × 2^64 must fit in 128 bits.
-u128 mulSmall(u128 frac, std::uint32_t k, std::uint64_t& carry)
+// num / den rounded half up to `places` decimals, as "123.456".
+std::string decimal(const Count& num, const Count& den, int places)
 {
-    const u128 lo = u128(std::uint64_t(frac)) * k;
-    const u128 hi = u128(std::uint64_t(frac >> 64)) * k + (lo >> 64);
-    carry = std::uint64_t(hi >> 64);
-    return (hi << 64) | std::uint64_t(lo);
-}
-
-std::string toDecimal(u128 v)
-{
-    std::string s;
-    do {
-        s.insert(s.begin(), char('0' + int(v % 10)));
-        v /= 10;
-    } while (v != 0);
+    const Count scale = boost::multiprecision::pow(Count(10), unsigned(places));
+    std::string s = Count((2 * num * scale + den) / (2 * den)).str();
+    if (places <= 0)
+        return s;
+    if (s.size() <= std::size_t(places))
+        s.insert(0, std::size_t(places) + 1 - s.size(), '0');
+    s.insert(s.size() - std::size_t(places), 1, '.');
     return s;
-}
-
-// Adds one unit in the last place of a "123.456" string.
-void roundUp(std::string& s)
-{
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        if (*it == '.')
-            continue;
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
-    }
-    s.insert(s.begin(), '1');
-}
-
-// a + b mod m for a, b < m, without overflowing; true when it wrapped.
-bool addMod(u128& a, u128 b, u128 m)
-{
-    if (a >= m - b) {
-        a -= m - b;
-        return true;
-    }
-    a += b;
-    return false;
 }
 
 // First output of the generator that scales to `rank` or above, found from
@@ -105,67 +72,25 @@ std::string percent(const Fixed& f)
 
 } // namespace
 
-Fixed& Fixed::operator+=(const Fixed& other)
-{
-    const u128 sum = frac + other.frac;
-    whole += other.whole + (sum < frac ? 1 : 0);
-    frac = sum;
-    return *this;
-}
-
-Fixed Fixed::times(std::uint32_t k) const
-{
-    std::uint64_t carry = 0;
-    const u128 f = mulSmall(frac, k, carry);
-    return {whole * k + carry, f};
-}
-
 double Fixed::toDouble() const
 {
-    return double(whole) + double(std::uint64_t(frac >> 64)) * 0x1p-64 + double(std::uint64_t(frac)) * 0x1p-128;
+    // The exact decimal (2^-128 has 128 places), read back by the standard
+    // library, which rounds correctly whatever the digits; Boost's own
+    // conversion adds the limbs up one by one and may be one bit off.
+    const std::string exact = toString(128);
+    double d = 0;
+    std::from_chars(exact.data(), exact.data() + exact.size(), d);
+    return d;
 }
 
 std::string Fixed::toString(int decimals) const
 {
-    std::string s = std::to_string(whole);
-    if (decimals > 0)
-        s += '.';
-    u128 rest = frac;
-    for (int i = 0; i < decimals; ++i) {
-        std::uint64_t digit = 0;
-        rest = mulSmall(rest, 10, digit);
-        s += char('0' + int(digit));
-    }
-    if (rest >> 127)
-        roundUp(s);
-    return s;
+    return decimal(units, kDraws, decimals);
 }
 
-std::string oneIn(u128 count, int decimals)
+std::string oneIn(const Count& count, int decimals)
 {
-    // 2^128 = (2^128 - 1) + 1, the only way to divide it in 128 bits.
-    u128 quotient = ~u128(0) / count;
-    u128 rest = ~u128(0) % count + 1;
-    bool overflow = false; // the quotient is 2^128 itself
-    if (rest == count) {
-        rest = 0;
-        overflow = ++quotient == 0;
-    }
-    std::string s = overflow ? "340282366920938463463374607431768211456" : toDecimal(quotient);
-    if (decimals > 0)
-        s += '.';
-    for (int i = 0; i < decimals; ++i) {
-        // rest × 10 / count by ten wrapping additions: rest × 10 may not fit.
-        u128 next = 0;
-        int digit = 0;
-        for (int j = 0; j < 10; ++j)
-            digit += addMod(next, rest, count) ? 1 : 0;
-        s += char('0' + digit);
-        rest = next;
-    }
-    if (rest >= count - rest)
-        roundUp(s);
-    return s;
+    return decimal(kDraws, count, decimals);
 }
 
 Sheet compute()
@@ -175,15 +100,15 @@ Sheet compute()
         sheet.rankCount[k] = firstOutputOf(k + 1) - firstOutputOf(k);
 
     // A pair of rank k on two given reels: count(k)^2 of the 2^64 ways.
-    auto pair = [&](int k) { return u128(sheet.rankCount[k]) * sheet.rankCount[k]; };
-    u128 payingRedPairs = 0;
+    auto pair = [&](int k) { return Count(sheet.rankCount[k]) * sheet.rankCount[k]; };
+    Count payingRedPairs = 0;
     for (card::Rank k : payingRedPairRanks())
         payingRedPairs += pair(card::index(k));
 
     // Each line of the pay table pays only draws that no line above it
     // pays, and the counts follow that order.
     for (const payout::Line& row : payout::kPaytable) {
-        u128 count = 0;
+        Count count = 0;
         for (int k = 0; k < card::kRanks; ++k) {
             if (!row.ranks.contains(card::rankAt(k)))
                 continue;
@@ -207,7 +132,7 @@ Sheet compute()
         sheet.returnToPlayer += Fixed::ofCount(count).times(std::uint32_t(row.gain));
     }
 
-    std::map<int, u128, std::greater<>> byGain;
+    std::map<int, Count, std::greater<>> byGain;
     for (const Line& line : sheet.rows)
         byGain[line.gain] += line.count;
     for (const auto& [gain, count] : byGain)
@@ -243,7 +168,7 @@ std::string format(const Sheet& sheet)
         line(padRight(l.outcome, outcomeWidth) + padLeft(std::to_string(l.gain), 5) +
              padLeft(Fixed::ofCount(l.count).toString(kProbabilityDecimals), probWidth) +
              padLeft(oneIn(l.count, 2), 14));
-    const u128 losses = -sheet.hits; // 2^128 - hits
+    const Count losses = kDraws - sheet.hits;
     line(padRight("No win", outcomeWidth) + padLeft("0", 5) +
          padLeft(Fixed::ofCount(losses).toString(kProbabilityDecimals), probWidth) +
          padLeft(oneIn(losses, 2), 14));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/wideint.h"
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include <array>
 #include <cstdint>
@@ -12,34 +12,43 @@
 // to a rank, so no figure relies on the ranks being exactly 1/13 each.
 namespace parsheet {
 
-// Exact counts out of 2^128, on every architecture.
-using u128 = U128;
+// Counts of draws, exact at any size on every architecture: a 32-bit build
+// has no 128-bit integer, and Boost's is header-only.
+using Count = boost::multiprecision::cpp_int;
 
-// whole + frac / 2^128. Every probability of four 32-bit outputs is a whole
-// number of 2^-128ths, so sums and small multiples of them stay exact.
+// The four-output draws, all equally likely: 2^128.
+inline const Count kDraws = Count(1) << 128;
+
+// A probability or an expected gain, exact: a whole number of 2^-128ths, as
+// every probability of four 32-bit outputs is, and so are their sums and
+// multiples.
 struct Fixed {
-    std::uint64_t whole = 0;
-    u128 frac = 0;
+    Count units; // of 2^-128
 
     // count / 2^128
-    static Fixed ofCount(u128 count) { return {0, count}; }
+    static Fixed ofCount(Count count) { return {std::move(count)}; }
 
-    Fixed& operator+=(const Fixed& other);
-    Fixed times(std::uint32_t k) const;
+    Fixed& operator+=(const Fixed& other)
+    {
+        units += other.units;
+        return *this;
+    }
+    Fixed times(std::uint32_t k) const { return {units * k}; }
+    // The nearest double, ties to even.
     double toDouble() const;
-    // Rounded half up to `decimals` places.
+    // Rounded half up to `decimals` places, with a decimal point.
     std::string toString(int decimals) const;
 
-    friend bool operator==(const Fixed&, const Fixed&) = default;
+    friend bool operator==(const Fixed& a, const Fixed& b) { return a.units == b.units; }
 };
 
 // 2^128 / count, rounded half up to `decimals` places; count must not be 0.
-std::string oneIn(u128 count, int decimals);
+std::string oneIn(const Count& count, int decimals);
 
 struct Line {
     std::string outcome; // empty in the per-gain summary
     int gain = 0;
-    u128 count = 0; // of the 2^128 equally likely four-output draws
+    Count count = 0; // of the 2^128 equally likely four-output draws
 };
 
 struct Sheet {
@@ -49,7 +58,7 @@ struct Sheet {
     std::vector<Line> rows;
     // One line per distinct gain, highest first.
     std::vector<Line> byGain;
-    u128 hits = 0; // draws that win anything
+    Count hits = 0; // draws that win anything
     Fixed returnToPlayer; // expected gain of a one-credit pull
 };
 
