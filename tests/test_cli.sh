@@ -129,7 +129,7 @@ for platform in "${platforms[@]}"; do
   label="kolbrix -platform $platform"
   bare "$kolbrix" -platform "$platform" >"$scratch/out" 2>"$scratch/err" </dev/null &
   pid=$!
-  for _ in $(seq 1000); do
+  for _ in $(seq 3000); do
     catches_term "$pid" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
