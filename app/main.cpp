@@ -8,21 +8,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QLibraryInfo>
 #include <QIcon>
 #include <QScreen>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <utility>
 
 // The program's one window, from its creation to the end of the event loop.
 TFormAppli* FormAppli = nullptr;
@@ -48,129 +40,25 @@ int checkSounds()
     return missing == 0 ? Ok : Failed;
 }
 
-// Whether a Wayland compositor accepts clients on WAYLAND_DISPLAY (a socket
-// name in XDG_RUNTIME_DIR, or a path; wayland-0 when unset), where Qt's
-// Wayland plugin would connect.
-bool waylandAnswers()
+// Qt's platform module decides where the window goes, by Qt's own rules
+// (-platform, QT_QPA_PLATFORM, WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY,
+// -display), and says why each platform it tried could not start. When none
+// could, it ends on a fatal message and aborts, core and all; the player gets
+// a plain sentence after Qt's reasons instead, and exit 2.
+QtMessageHandler qtMessages = nullptr;
+
+void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    QByteArray path = qgetenv("WAYLAND_DISPLAY");
-    if (path.isEmpty())
-        path = "wayland-0";
-    if (!path.startsWith('/'))
-        path = qgetenv("XDG_RUNTIME_DIR") + '/' + path;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool answered =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answered;
-}
-
-// Whether Qt has a platform plugin named `platform` (its file in one of
-// the folders Qt reads them from), so that Qt does not abort for want of it.
-bool platformPluginPresent(const QByteArray& platform, const QCommandLineParser& parser)
-{
-    QStringList folders;
-    if (parser.isSet(QStringLiteral("platformpluginpath")))
-        folders << parser.value(QStringLiteral("platformpluginpath"));
-    folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
-    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    // "wayland" is libqwayland-generic.so, "wayland-egl" libqwayland-egl.so;
-    // the others are libq<name>.so. Its arguments follow a colon.
-    const QString name = QString::fromLocal8Bit(platform).section(u':', 0, 0);
-    const QString file = name == QLatin1String("wayland") ? QStringLiteral("libqwayland-*.so")
-                                                           : QStringLiteral("libq%1.so").arg(name);
-    for (const QString& folder : std::as_const(folders))
-        if (!QDir(folder).entryList({file}, QDir::Files).isEmpty())
-            return true;
-    return false;
-}
-
-// The display the game will show on, checked before Qt touches it. Qt itself
-// aborts on an X display it cannot open, on a screen number the server does
-// not have, and on a platform whose plugin is missing; the player gets a
-// plain sentence instead. The X connection of the check is held until Qt has
-// its own: a server that resets when its last client leaves (Xvfb, xinit)
-// would otherwise be resetting as Qt connects.
-class DisplayCheck {
-public:
-    explicit DisplayCheck(const QCommandLineParser& parser) { why_ = check(parser); }
-    ~DisplayCheck() { release(); }
-    DisplayCheck(const DisplayCheck&) = delete;
-    DisplayCheck& operator=(const DisplayCheck&) = delete;
-
-    // Why no window can be shown, or empty when one can.
-    const QString& why() const { return why_; }
-    // Once Qt has its own connection.
-    void release()
-    {
-        if (held_)
-            xcb_disconnect(std::exchange(held_, nullptr));
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
     }
-
-private:
-    QString why_;
-    xcb_connection_t* held_ = nullptr;
-
-    // Qt's -platform and -display options win over the environment, as in Qt.
-    QString check(const QCommandLineParser& parser)
-    {
-        const auto setting = [&parser](const char* option, const char* variable) {
-            const QString name = QString::fromLatin1(option);
-            return parser.isSet(name) ? parser.value(name).toLocal8Bit() : qgetenv(variable);
-        };
-        const QByteArray platform = setting("platform", "QT_QPA_PLATFORM");
-        // With no platform named, Qt tries Wayland when WAYLAND_DISPLAY is
-        // set, then X.
-        const bool wayland = platform.startsWith("wayland");
-        const bool waylandFirst =
-            platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-        if ((wayland || waylandFirst) && waylandAnswers()) {
-            if (platformPluginPresent(wayland ? platform : QByteArray("wayland"), parser))
-                return {};
-            if (wayland)
-                return QStringLiteral("le module Wayland de Qt (« %1 ») n'est pas installé")
-                    .arg(QString::fromLocal8Bit(platform));
-            // Qt goes on to X.
-        }
-        if (wayland)
-            return QStringLiteral("le serveur Wayland « %1 » ne répond pas")
-                .arg(qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0")));
-        // Another platform (offscreen, vnc, …) is the user's explicit call;
-        // a list of them Qt tries in turn.
-        if (!platform.isEmpty() && !platform.startsWith("xcb")) {
-            if (platform.contains(';') || platformPluginPresent(platform, parser))
-                return {};
-            return QStringLiteral("le module « %1 » de Qt n'est pas installé")
-                .arg(QString::fromLocal8Bit(platform));
-        }
-        const QByteArray display = setting("display", "DISPLAY");
-        if (display.isEmpty())
-            return QStringLiteral("DISPLAY n'est pas défini");
-        const QString shown = QString::fromLocal8Bit(display);
-        int screen = 0;
-        held_ = xcb_connect(display.constData(), &screen);
-        if (xcb_connection_has_error(held_) != 0)
-            return QStringLiteral("l'écran « %1 » ne répond pas").arg(shown);
-        if (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(held_)))
-            return QStringLiteral("l'écran « %1 » n'existe pas sur ce serveur").arg(shown);
-        return {};
-    }
-};
-
-void sayNoDisplay(const QString& why)
-{
-    std::fprintf(stderr,
-                 "Kolbrix : aucun écran n'est disponible (%s). "
-                 "Lancez le jeu depuis une session graphique.\n"
-                 "Kolbrix: no display available (%s).\n",
-                 qPrintable(why), qPrintable(why));
+    std::fputs("Kolbrix : aucun écran n'est disponible. "
+               "Lancez le jeu depuis une session graphique.\n"
+               "Kolbrix: no display available.\n",
+               stderr);
+    // Not exit(): this is the middle of QApplication's constructor.
+    std::_Exit(Usage);
 }
 
 // The command line: the program's own options and Qt's, which QApplication
@@ -287,19 +175,15 @@ int main(int argc, char** argv)
         return *done;
 
     const bool soundCheck = commandLine.parser.isSet(commandLine.checkSounds);
-    std::optional<DisplayCheck> display;
-    if (soundCheck) {
+    if (soundCheck)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else if (display.emplace(commandLine.parser); !display->why().isEmpty()) {
-        sayNoDisplay(display->why());
-        return Usage;
-    }
 
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Only while Qt picks and opens its platform.
+    qtMessages = qInstallMessageHandler(onStartMessage);
     QApplication app(argc, argv);
-    // Qt has its own connection now.
-    display.reset();
+    qInstallMessageHandler(qtMessages);
     setUpApplication();
     if (soundCheck)
         return checkSounds();
