@@ -36,9 +36,9 @@ void TFormAppli::BtnOkClick()
     Vitesse = QLatin1String(machine::kSpeed);
     WriteCredit(QLatin1String(machine::kStartCredit));
     platform_.cards().cdtInit(&LargCarte, &HautCarte);
-    // Playing goes on at the lever: it takes the focus before the panel goes,
-    // which would otherwise hand it on to « QUITTER ».
-    ImgLev0->setFocus(Qt::OtherFocusReason);
+    // Playing goes on at the lever: the panel takes « Ok » and the focus with
+    // it, and the tab order (« QUITTER », « Ok », the lever) hands the focus
+    // on to the lever, enabled by now.
     Pan1->hide();
     AnnounceCredit();
 }

@@ -204,3 +204,4 @@ TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
     EXPECT_EQ(heard.last(), "Crédit : 10");
     EXPECT_EQ(heard.size(), 3) << "a pull itself, heard as its key, adds nothing";
 }
+

@@ -1,6 +1,7 @@
 // The draw at the end of a spin, through the window, with fixed seeds.
 #include "windowfixture.h"
 
+#include "main/statistics.h"
 #include "platform/surface.h"
 
 namespace {
@@ -210,6 +211,30 @@ TEST_F(Draw, ADrawDueWhileAMessageIsOpenWaitsForIt)
     const size_t paints = platform.cardLib.paints.size();
     platform.clock.advance(5000);
     EXPECT_EQ(platform.cardLib.paints.size(), paints);
+}
+
+// The window closes while a win message is open and another spin's draw
+// waits under it: the game is ending, and that draw runs no more (no win
+// sound, no second message, nothing counted).
+TEST_F(Draw, ADrawWaitingUnderAMessageDoesNotRunOnceTheWindowCloses)
+{
+    start();
+    seedDraws(seedPaying("25"));
+    int opened = 0;
+    platform.whileMessageOpen = [&](const QString&) {
+        if (++opened > 1)
+            return;
+        platform.clock.advance(1000); // the second spin's draw comes due
+        form->close();
+    };
+    pull();
+    platform.clock.advance(700);
+    pull();
+    platform.clock.advance(kSpin - 700);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(platform.sounds().count(sounds::kWin), 1);
+    EXPECT_EQ(form->Stats().game().draws, 1);
+    EXPECT_FALSE(form->drawing());
 }
 
 } // namespace

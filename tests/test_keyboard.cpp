@@ -6,6 +6,8 @@
 #include "platform/keyrepeat.h"
 #include "platform/messagebox.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFrame>
 #include <QMessageBox>
@@ -188,6 +190,10 @@ TEST_F(Keyboard, AKeyHeldFromOkOrFromAWinMessageNeverPullsTheLever)
         for (int i = 0; i < 4; ++i) {
             platform.clock.advance(33);
             key(to(), QEvent::KeyRelease, k, marked);
+            // A busy machine may read the repeat's press a while after its
+            // release: 30 ms is still the key held.
+            if (!marked && i == 2)
+                platform.clock.advance(30);
             key(to(), QEvent::KeyPress, k, marked);
         }
         key(to(), QEvent::KeyRelease, k);
@@ -353,6 +359,62 @@ TEST_F(Keyboard, AKeyHoldingTheLeverLetsGoWhenTheWindowIsLeft)
     EXPECT_EQ(credit(), "8");
 }
 
+// While the mouse holds the lever the player may Tab to a button: the
+// focus stays where they put it, and their next Space works that button.
+TEST_F(Keyboard, AMousePullLeavesTheFocusWhereThePlayerPutItMeanwhile)
+{
+    type(Qt::Key_Return);
+    ASSERT_EQ(focus(), form->ImgLev0);
+    mouse(QEvent::MouseButtonPress, {763, 250}, 5000, Qt::LeftButton);
+    type(Qt::Key_Tab);
+    ASSERT_EQ(focus(), form->BtnQuit);
+    mouse(QEvent::MouseButtonRelease, {763, 250}, 5100, Qt::NoButton);
+    EXPECT_EQ(credit(), "9");
+    EXPECT_EQ(focus(), form->BtnQuit) << "the release took the focus back to the lever";
+    type(Qt::Key_Space);
+    EXPECT_FALSE(form->isVisible()) << "Space works « QUITTER », the button the player chose";
+}
+
+// The mouse and the keyboard cannot reach the lever while a win message is
+// open; a screen reader's press cannot either.
+TEST_F(Keyboard, AScreenReadersPressWhileAWinMessageIsOpenPullsNothing)
+{
+    int pulls = 0;
+    platform.whileMessageOpen = [&](const QString& text) {
+        answerWin(text, [&](QWidget*) {
+            QAccessible::queryAccessibleInterface(form->ImgLev0)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            pulls = platform.sounds().count(sounds::kSpin);
+        });
+    };
+    seedDraws(seedPaying("25"));
+    type(Qt::Key_Return);
+    type(Qt::Key_Space);
+    platform.clock.advance(1800);
+    EXPECT_EQ(pulls, 1) << "a pull under the message";
+    EXPECT_EQ(credit(), "34");
+    EXPECT_FALSE(form->Tempo1->enabled());
+}
+
+// « Ok » worked while the window is in the background (a screen reader, a
+// key sent to it): hidden with its panel, it would keep the focus there,
+// and the game would come back with no control focused.
+TEST_F(Keyboard, OkWorkedInTheBackgroundLeavesTheFocusOnTheLever)
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form->BtnOk->click();
+    ASSERT_EQ(credit(), "10");
+    other.hide();
+    showActive();
+    EXPECT_EQ(focus(), form->ImgLev0);
+    type(Qt::Key_Space);
+    EXPECT_EQ(credit(), "9");
+}
+
 TEST_F(Keyboard, TabGoesRoundTheLeverRejouerAndQuitter)
 {
     struct Row {
@@ -482,9 +544,12 @@ TEST_F(Keyboard, AWinMessageIgnoresKeysPressedBeforeItCouldBeSeen)
          {{g + 100, R, Qt::Key_Return, false}, {g + 100, P, Qt::Key_Return, false},
           {g + 133, R, Qt::Key_Return, false}, {g + 133, P, Qt::Key_Return, false}},
          false},
-        {"a press after the held key's last release",
+        {"a held key's repeat read 30 ms after its release",
+         {{g + 100, R, Qt::Key_Return, false}, {g + 130, P, Qt::Key_Return, false}},
+         false},
+        {"a press 60 ms after the held key's last release",
          {{g + 100, R, Qt::Key_Return, false}, {g + 100, P, Qt::Key_Return, false},
-          {g + 133, R, Qt::Key_Return, false}, {g + 133 + kKeyRepeatGapMs, P, Qt::Key_Return, false}},
+          {g + 133, R, Qt::Key_Return, false}, {g + 193, P, Qt::Key_Return, false}},
          true},
         {"Space pressed once it could be seen", {{g, P, Qt::Key_Space, false}, {g + 60, R, Qt::Key_Space, false}}, true},
         {"Escape once it could be seen", {{g + 200, P, Qt::Key_Escape, false}}, true},

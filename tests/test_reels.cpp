@@ -1,6 +1,8 @@
 // The idle display and the twelve frames of a spin, on the manual clock.
 #include "windowfixture.h"
 
+#include <QTest>
+
 #include "platform/surface.h"
 
 namespace {
@@ -77,21 +79,39 @@ TEST_F(Reels, ASpinPaintsTwelveFramesThenTheDraw)
 }
 
 // Cards painted onto the window are on screen at once: each frame as its
-// step comes, and the result before the win message opens over it.
+// step comes, and the result before the win message opens over it, without
+// waiting for the event loop's next pass (under load that pass comes late,
+// and the win message and sound would come before the cards).
 TEST_F(Reels, EachFrameAndTheResultAreShownAtOnce)
 {
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->Canvas().installEventFilter(&counter);
     start();
     seedDraws(seedPaying("10"));
     bool resultShownUnderTheMessage = false;
+    int paintsBeforeTheMessage = 0;
     platform.whileMessageOpen = [&](const QString&) {
         resultShownUnderTheMessage = !form->Canvas().hasUnshown();
+        paintsBeforeTheMessage = counter.paints;
     };
     pull();
     for (int n = 1; n <= 12; ++n) {
+        const int before = counter.paints;
         platform.clock.advance(150);
         EXPECT_FALSE(form->Canvas().hasUnshown()) << "frame " << n;
+        EXPECT_GT(counter.paints, before) << "frame " << n << " waits for the event loop";
     }
     EXPECT_TRUE(resultShownUnderTheMessage);
+    EXPECT_GE(paintsBeforeTheMessage, 13) << "twelve frames and the result";
 }
 
 TEST_F(Reels, ALaterPullRunsASecondChainWithItsOwnDraw)

@@ -232,6 +232,55 @@ TEST_F(QtEngine, ACountStartedByALateTickCountsFromThatTicksDueTime)
     EXPECT_EQ(due(*step), std::nullopt);
 }
 
+// Two ticks due at one moment: the first one's handler disables the other
+// timer, which then never ticks, although its tick was already due.
+TEST_F(QtEngine, ATimerDisabledWhileItsTickIsDueNeverTicks)
+{
+    TTimer* first = make(0);
+    TTimer* second = make(0);
+    int secondTicks = 0;
+    bool done = false;
+    first->onTimer = [&] {
+        second->setEnabled(false);
+        first->setEnabled(false);
+        done = true;
+    };
+    second->onTimer = [&] { ++secondTicks; };
+    first->setEnabled(true);
+    second->setEnabled(true);
+    runUntil(done);
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(secondTicks, 0);
+}
+
+// A stall (the machine, a long handler) makes a repeating timer miss beats:
+// it comes once, late, and keeps its pace from its first due time, rather
+// than firing every missed beat back to back.
+TEST_F(QtEngine, ARepeatingTimerSkipsTheBeatsAStallMissed)
+{
+    TTimer* t = make(10);
+    int ticks = 0;
+    std::optional<qint64> next;
+    t->onTimer = [&] {
+        ++ticks;
+        next = due(*t);
+        t->setEnabled(false);
+    };
+    t->setEnabled(true);
+    now = t0 + ms(55); // held up past five beats
+    bool ticked = false;
+    t->onTimer = [&, first = t->onTimer] {
+        first();
+        ticked = true;
+    };
+    for (int pass = 0; pass < 1000 && !ticked; ++pass)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(ticks, 1);
+    EXPECT_EQ(next, 60) << "the next beat after the stall, on the timer's pace";
+}
+
 // A win message is a modal box: its event loop runs inside the draw's tick.
 // A click there counts from now; a timer ticking there hands over from its
 // own due time; back in the outer tick's handler, counts start from the
