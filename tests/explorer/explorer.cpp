@@ -324,7 +324,9 @@ private:
         if (!current_ || !form_->isVisible())
             return;
         const Event& e = *current_;
-        if (e.kind == Key && (e.c != 0 || !e.b))
+        if (box_)
+            fail("the lever went down under an open win message");
+        else if (e.kind == Key && (e.c != 0 || !e.b))
             fail("the lever went down for a held key's repeat or a release");
         else if (e.kind == Advance || e.kind == Release)
             fail("the lever went down with no press");
@@ -509,10 +511,11 @@ private:
             key(e);
             break;
         case A11yLever:
-            if (!box_)
-                QAccessible::queryAccessibleInterface(form_->ImgLev0)
-                    ->actionInterface()
-                    ->doAction(QAccessibleActionInterface::pressAction());
+            // Also while a win message is open: a screen reader reaches a
+            // window the mouse cannot.
+            QAccessible::queryAccessibleInterface(form_->ImgLev0)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
             QCoreApplication::processEvents();
             break;
         case CloseBox:
