@@ -38,9 +38,9 @@ CardLibrary& SystemPlatform::cards()
     return d->cards;
 }
 
-void SystemPlatform::showMessage(QWidget* parent, const QString& text)
+void SystemPlatform::showMessage(QWidget* parent, const QString& text, const QRect& keepInView)
 {
-    ShowMessage(parent, text);
+    ShowMessage(parent, text, keepInView);
 }
 
 void SystemPlatform::playSound(const QString& name)

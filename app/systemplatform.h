@@ -15,7 +15,7 @@ public:
     ~SystemPlatform() override;
     TimerEngine& timers() override;
     CardLibrary& cards() override;
-    void showMessage(QWidget* parent, const QString& text) override;
+    void showMessage(QWidget* parent, const QString& text, const QRect& keepInView) override;
     void playSound(const QString& name) override;
     void setSoundMuted(bool muted) override;
     quint32 tickCount() override;

@@ -7,6 +7,7 @@
 #include "platform/surface.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 void TFormAppli::Announce(const QString& news)
 {
@@ -17,7 +18,16 @@ void TFormAppli::Announce(const QString& news)
     announcer_->say(news);
 }
 
+QString TFormAppli::CreditNews() const
+{
+    const QString credit = QStringLiteral("Crédit : ") + LblCred->text();
+    // « REJOUER » shows where a sighted player sees it: say so.
+    if (BtnRejouer->isVisibleTo(this))
+        return credit + QStringLiteral(". REJOUER pour recommencer");
+    return credit;
+}
+
 void TFormAppli::AnnounceCredit()
 {
-    Announce(QStringLiteral("Crédit : ") + LblCred->text());
+    Announce(CreditNews());
 }

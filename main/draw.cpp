@@ -4,6 +4,7 @@
 
 #include "main/machine.h"
 #include "main/payout.h"
+#include "main/places.h"
 #include "main/sounds.h"
 #include "main/statistics.h"
 #include "platform/strtoint.h"
@@ -73,18 +74,32 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     Carre = d.Carre;
     Gain = d.Gain;
 
+    const QString cards = names.join(QStringLiteral(", "));
     if (!Gain.isEmpty()) {
-        // The player sees the cards that won before hearing or reading of it.
+        // The player sees the cards that won before hearing or reading of
+        // it, and a screen reader says them before it reads the message.
         Canvas().waitUntilShown();
+        if (!closing_)
+            Announce(cards + QStringLiteral("."));
         platform_.playSound(QLatin1String(sounds::kWin));
         if (!closing_)
-            platform_.showMessage(this, payout::winMessage(Gain));
+            platform_.showMessage(this, payout::winMessage(Gain), KeptInViewOfMessages());
         Calcul();
     }
     stats_->Drawn(d.line, StrToInt(LblCred->text()));
     if (LblCred->text() != QLatin1String(machine::kNoCredit))
         HideRejouer();
     if (!closing_)
-        Announce(names.join(QStringLiteral(", ")) + QStringLiteral(". Crédit : ") + LblCred->text());
+        Announce(d.line < 0 ? cards + QStringLiteral(". ") + CreditNews() : CreditNews());
     drawing_ = false;
 }
+
+QRect TFormAppli::KeptInViewOfMessages() const
+{
+    // The four cards that won, and the credit their gain goes onto.
+    const QRect reels(machine::reelPlace(1),
+                      QPoint(machine::reelPlace(machine::kReels).x() + machine::kCardSize.width() - 1,
+                             machine::kReelTop + machine::kCardSize.height() - 1));
+    return place::scaled(reels, scale_) | LblCred->geometry();
+}
+

@@ -19,6 +19,7 @@ class QIcon;
 class QKeyEvent;
 class QLabel;
 class QMouseEvent;
+class QResizeEvent;
 class QShowEvent;
 class QPushButton;
 class Statistics;
@@ -193,7 +194,11 @@ private:
     // What a screen reader is told of, wherever its focus is (announce.cpp).
     a11y::Announcer* announcer_ = nullptr;
     void Announce(const QString& news);
+    // The credit as a screen reader says it, « REJOUER » with it when shown.
+    QString CreditNews() const;
     void AnnounceCredit();
+    // What a win message must leave in view: the cards and the credit.
+    QRect KeptInViewOfMessages() const;
 
     // Set once the window closes: the program is ending.
     bool closing_ = false;
@@ -225,6 +230,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int sizeChoice_ = 100;
@@ -235,6 +242,8 @@ private:
     std::array<std::optional<card::Card>, 4> shownCards_ {};
     void ReadSizeChoice();
     void ApplySize();
+    // Maximized or full screen by the desktop.
+    bool Maximized() const;
     void LayOut();
     void KeepOnScreen();
 };

@@ -196,7 +196,9 @@ void TFormAppli::LayOut()
     LbInfo->setGeometry(at(place::LbInfo));
     ImgSonCoupe->setGeometry(at(place::ImgSonCoupe));
     surface_->resize(place::scaled(place::kClient, s));
-    resize(place::scaled(place::kClient, s));
+    // A maximized window keeps the size the desktop gave it.
+    if (!Maximized())
+        resize(place::scaled(place::kClient, s));
 }
 
 void TFormAppli::ArrangeFocus()

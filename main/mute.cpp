@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
-#include <QShortcut>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <functional>
 
 namespace {
 
@@ -88,6 +91,37 @@ private:
     bool muted_ = false;
 };
 
+// The M key, whatever has the focus, in any of the game's windows: the win
+// sound can be stopped while its message is open, which a shortcut of the
+// window, blocked by the modal message, could not do. Watched where keys
+// first arrive, each window system window, so each press counts once.
+class MuteKey final : public QObject {
+public:
+    MuteKey(QObject* owner, std::function<void()> toggle)
+        : QObject(owner)
+        , toggle_(std::move(toggle))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_M || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // M held down repeats, marked or not: one press, one toggle.
+        if (KeyReleases::instance().freshPress(*key))
+            toggle_();
+        return true;
+    }
+
+private:
+    std::function<void()> toggle_;
+};
+
 } // namespace
 
 void TFormAppli::CreateMute()
@@ -97,15 +131,7 @@ void TFormAppli::CreateMute()
     mark->raise();
     ImgSonCoupe = mark;
 
-    // Whatever has the focus in the window; a win message, being another
-    // window, keeps its keys to itself.
-    auto* key = new QShortcut(QKeySequence(Qt::Key_M), this);
-    key->setAutoRepeat(false);
-    connect(key, &QShortcut::activated, this, [this] {
-        // M held down: a repeat that Qt did not mark as one.
-        if (!KeyReleases::instance().justReleased(Qt::Key_M))
-            ToggleSound();
-    });
+    new MuteKey(this, [this] { ToggleSound(); });
 
     soundMuted_ = settings().value(kSettingsKey, false).toBool();
     mark->setMuted(soundMuted_);
@@ -118,4 +144,5 @@ void TFormAppli::ToggleSound()
     platform_.setSoundMuted(soundMuted_);
     static_cast<MuteMark*>(ImgSonCoupe)->setMuted(soundMuted_);
     settings().setValue(kSettingsKey, soundMuted_);
+    Announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
 }

@@ -209,12 +209,14 @@ void TFormAppli::Essai()
 
 void TFormAppli::BtnRejouerClick()
 {
-    if (LblCred->text() == QLatin1String(machine::kNoCredit)) {
+    const bool refill = LblCred->text() == QLatin1String(machine::kNoCredit);
+    if (refill) {
         WriteCredit(QLatin1String(machine::kStartCredit));
         stats_->Refilled(StrToInt(LblCred->text()));
-        AnnounceCredit();
     }
     HideRejouer();
+    if (refill)
+        AnnounceCredit();
 }
 
 void TFormAppli::Calcul()

@@ -107,7 +107,7 @@ void TFormAppli::showEvent(QShowEvent* event)
 {
     // Before the window is first mapped: its screen is known now, and its
     // place can still be mended before anyone sees it. Once it is framed,
-    // the real frame may ask for a little more room than the guess.
+    // the real frame may ask for a little more or less room than the guess.
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
         lever_->watch(windowHandle());
@@ -115,10 +115,7 @@ void TFormAppli::showEvent(QShowEvent* event)
         KeepOnScreen();
         if (QWindow* handle = windowHandle())
             new OnFirstExpose(handle, [this] {
-                const QSize room = availableArea(*this).size();
-                const QSize outer = size().grownBy(frameOf(*this));
-                if (outer.width() > room.width() || outer.height() > room.height())
-                    ApplySize();
+                ApplySize();
                 KeepOnScreen();
             });
     }
@@ -133,18 +130,39 @@ void TFormAppli::ReadSizeChoice()
     sizeChoice_ = read && isSizeChoice(kept) ? kept : 100;
 }
 
+namespace {
+
+// The factor at which the game fills `room` at most.
+qreal fitting(QSize room)
+{
+    return std::min(qreal(room.width()) / place::kClient.width(),
+                    qreal(room.height()) / place::kClient.height());
+}
+
+} // namespace
+
+bool TFormAppli::Maximized() const
+{
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 void TFormAppli::ApplySize()
 {
-    // The largest size whose window, frame and all, fits the available area.
-    qreal fit = 1.0;
-    if (const QRect area = availableArea(*this); !area.isEmpty()) {
-        const QMargins frame = frameOf(*this);
-        const QSize room = area.size().shrunkBy(frame);
-        fit = std::min(qreal(room.width()) / place::kClient.width(),
-                       qreal(room.height()) / place::kClient.height());
+    qreal scale;
+    if (Maximized()) {
+        // The window offers no maximize, but some desktops maximize it all
+        // the same (openbox, weston): the game is then fitted to it, as
+        // « Ajuster à l'écran » fits it to the screen, rather than left small
+        // in a corner of an empty frame.
+        scale = std::max(kSmallestScale, fitting(size()));
+    } else {
+        // The largest size whose window, frame and all, fits the available area.
+        qreal fit = 1.0;
+        if (const QRect area = availableArea(*this); !area.isEmpty())
+            fit = fitting(area.size().shrunkBy(frameOf(*this)));
+        const qreal wanted = sizeChoice_ == kSizeFit ? fit : sizeChoice_ / 100.0;
+        scale = std::max(kSmallestScale, std::min(wanted, fit));
     }
-    const qreal wanted = sizeChoice_ == kSizeFit ? fit : sizeChoice_ / 100.0;
-    const qreal scale = std::max(kSmallestScale, std::min(wanted, fit));
     if (laidOut_ && qFuzzyCompare(scale, scale_))
         return;
     laidOut_ = true;
@@ -178,4 +196,21 @@ void TFormAppli::KeepOnScreen()
                            std::min(client.y(), area.bottom() + 1 - frame.bottom() - height()));
     if (QPoint(x, y) != client.topLeft())
         setGeometry(QRect(QPoint(x, y), size()));
+}
+
+void TFormAppli::changeEvent(QEvent* event)
+{
+    // Maximized, or back from it: the game fits the window, or takes its
+    // chosen size again.
+    if (event->type() == QEvent::WindowStateChange && laidOut_)
+        ApplySize();
+    QWidget::changeEvent(event);
+}
+
+void TFormAppli::resizeEvent(QResizeEvent* event)
+{
+    // The desktop gives a maximized window its size after its state.
+    if (Maximized() && laidOut_)
+        ApplySize();
+    QWidget::resizeEvent(event);
 }

@@ -2,9 +2,13 @@
 
 #include "platform/keyrepeat.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <set>
 
@@ -34,6 +38,9 @@ protected:
         if (!widget || widget->window() != box_)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Keys the box does not answer to (the game's own M, say) pass.
+        if (!answers(key->key()))
+            return false;
         const bool seen = pressed_.count(key->key()) != 0;
         const quint32 now = releases_.now();
         // A press (or its shortcut check) the player made afresh.
@@ -61,6 +68,28 @@ protected:
     }
 
 private:
+    // The keys that work the box: its close and default keys, and the
+    // letters of its buttons' mnemonics, which a message box takes alone.
+    bool answers(int key) const
+    {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Escape:
+        case Qt::Key_Select:
+            return true;
+        default:
+            break;
+        }
+        for (const QAbstractButton* b : box_->findChildren<QAbstractButton*>()) {
+            const QKeySequence mnemonic = b->shortcut();
+            if (!mnemonic.isEmpty() && mnemonic[0].key() == key)
+                return true;
+        }
+        return false;
+    }
+
     // The box has been open long enough to have been seen.
     bool opened(quint32 now) const { return quint32(now - opened_) >= quint32(kMessageKeyGraceMs); }
 
@@ -70,13 +99,54 @@ private:
     std::set<int> pressed_;
 };
 
+// The box placed clear of what its parent wants kept in view: below it,
+// centred on it, where the screen has room; else above it; else where Qt
+// would put it. Placed as it is shown, once Qt has sized it and before the
+// window system maps it, so it never shows elsewhere first.
+class Box final : public QMessageBox {
+public:
+    Box(const QString& caption, const QString& text, QWidget* parent, const QRect& keepInView)
+        : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent)
+        , keepInView_(keepInView)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        QWidget* over = parentWidget();
+        const QScreen* screen = over ? over->screen() : nullptr;
+        if (!over || !screen || keepInView_.isEmpty())
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect keep(over->mapToGlobal(keepInView_.topLeft()), keepInView_.size());
+        // The frame's room is not known before the box is mapped: a title
+        // bar of the usual height is allowed for.
+        constexpr int kGap = 8, kTitleBar = 32;
+        const QSize outer = frameGeometry().size().grownBy({0, kTitleBar, 0, 0});
+        const int x = std::clamp(keep.center().x() - outer.width() / 2, area.left(),
+                                 std::max(area.left(), area.right() + 1 - outer.width()));
+        int y = keep.bottom() + 1 + kGap;
+        if (y + outer.height() > area.bottom() + 1) {
+            y = keep.top() - kGap - outer.height();
+            if (y < area.top())
+                return;
+        }
+        move(x, y + kTitleBar);
+    }
+
+private:
+    QRect keepInView_;
+};
+
 } // namespace
 
-void ShowMessage(QWidget* parent, const QString& text)
+void ShowMessage(QWidget* parent, const QString& text, const QRect& keepInView)
 {
     const QString caption = parent ? parent->window()->windowTitle()
                                    : QGuiApplication::applicationDisplayName();
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    Box box(caption, text, parent, keepInView);
     KeyGate gate(&box);
     box.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 class QString;
 class QWidget;
 
@@ -12,5 +14,9 @@ class QWidget;
 // kMessageKeyGraceMs after it opened do nothing. The mouse and a screen
 // reader close it at once. Time is the key-release record's clock
 // (KeyReleases::now()).
+//
+// It opens clear of `keepInView` (in the parent's coordinates), where the
+// platform lets a program place its windows: not on Wayland, whose
+// compositor places them.
 inline constexpr int kMessageKeyGraceMs = 300;
-void ShowMessage(QWidget* parent, const QString& text);
+void ShowMessage(QWidget* parent, const QString& text, const QRect& keepInView = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,9 +16,10 @@ public:
     virtual ~Platform() = default;
     virtual TimerEngine& timers() = 0;
     virtual CardLibrary& cards() = 0;
-    // Modal box with one OK button over `parent`; returns once the player
+    // Modal box with one OK button over `parent`, clear of `keepInView` (in
+    // the parent's coordinates) where it can be; returns once the player
     // closed it. Timers keep ticking meanwhile.
-    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    virtual void showMessage(QWidget* parent, const QString& text, const QRect& keepInView) = 0;
     // Starts a wave file of the game by bare name and returns at once.
     virtual void playSound(const QString& name) = 0;
     // The player's mute: while on, no sound plays; turning it on stops the

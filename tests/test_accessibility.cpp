@@ -171,7 +171,9 @@ TEST_F(Accessibility, TheWinMessageReadsAsTextAndClosesByItsButton)
 // Screen readers present a label's new text only while it has the focus, so
 // what a blind player must hear after Ok, a refill and each draw also goes
 // out as a notification, which they speak wherever the focus is (heard with
-// a real screen reader in the display tests).
+// a real screen reader in the display tests). A win's cards are said before
+// its message opens, and the credit once it is closed; « REJOUER » is said
+// when it shows.
 TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
 {
     QStringList heard;
@@ -190,18 +192,19 @@ TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
     EXPECT_EQ(form->findChild<a11y::Announcer*>()->said(), "Crédit : 10");
 
     seedDraws(seedPaying("15"));
+    platform.whileMessageOpen = [&](const QString&) { heard << "message"; };
     pull();
     platform.clock.advance(1800);
-    ASSERT_EQ(heard.size(), 1);
-    EXPECT_EQ(heard.last(), textOf(reels()) + ". Crédit : 24") << "the credit after the gain";
+    EXPECT_EQ(heard, (QStringList {textOf(reels()) + ".", "message", "Crédit : 24"}))
+        << "the cards, the message, then the credit after the gain";
 
+    heard.clear();
     setCredit("1");
     seedDraws(seedPaying(""));
     pull();
     platform.clock.advance(1800);
-    EXPECT_EQ(heard.last(), textOf(reels()) + ". Crédit : 0");
+    EXPECT_EQ(heard, QStringList {textOf(reels()) + ". Crédit : 0. REJOUER pour recommencer"});
     form->BtnRejouerClick();
     EXPECT_EQ(heard.last(), "Crédit : 10");
-    EXPECT_EQ(heard.size(), 3) << "a pull itself, heard as its key, adds nothing";
+    EXPECT_EQ(heard.size(), 2) << "a pull itself, heard as its key, adds nothing";
 }
-

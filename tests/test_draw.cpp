@@ -2,7 +2,13 @@
 #include "windowfixture.h"
 
 #include "main/statistics.h"
+#include "platform/messagebox.h"
 #include "platform/surface.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -235,6 +241,60 @@ TEST_F(Draw, ADrawWaitingUnderAMessageDoesNotRunOnceTheWindowCloses)
     EXPECT_EQ(platform.sounds().count(sounds::kWin), 1);
     EXPECT_EQ(form->Stats().game().draws, 1);
     EXPECT_FALSE(form->drawing());
+}
+
+// A win message opens clear of the cards that won and of the credit their
+// gain goes onto, wherever the window lies on the screen: below the cards
+// where there is room, above them where there is not.
+TEST_F(Draw, AWinMessageLeavesTheCardsAndTheCreditInView)
+{
+    QScreen* screen = nullptr; // the large test screen (tests/support/screens.json)
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == QLatin1String("large"))
+            screen = s;
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    struct Row {
+        const char* where;
+        QPoint at; // the window's client area
+        bool below;
+    };
+    const Row rows[] = {
+        {"in the middle of the screen", area.center() - QPoint(405, 256), true},
+        {"at the top left", area.topLeft() + QPoint(8, 40), true},
+        {"dragged low, partly off the screen", QPoint(area.left() + 40, area.bottom() - 360),
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.where);
+        form = std::make_unique<TFormAppli>(platform);
+        form->setScreen(screen);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->move(r.at); // where the player dragged it
+        ASSERT_EQ(form->SizeScale(), 1.0);
+        const QRect keep = QRect(85, 175, 550, 150) | form->LblCred->geometry();
+        start();
+        seedDraws(seedPaying("10"));
+        QRect box;
+        platform.whileMessageOpen = [&](const QString& text) {
+            EXPECT_EQ(platform.messageKeepsInView, keep);
+            QTimer::singleShot(0, [&] {
+                if (QWidget* shown = QApplication::activeModalWidget()) {
+                    box = shown->frameGeometry();
+                    shown->close();
+                }
+            });
+            ShowMessage(form.get(), text, platform.messageKeepsInView);
+        };
+        pull();
+        platform.clock.advance(kSpin);
+        const QRect kept(form->mapToGlobal(keep.topLeft()), keep.size());
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_FALSE(box.intersects(kept));
+        EXPECT_EQ(box.top() > kept.bottom(), r.below);
+        EXPECT_TRUE(area.contains(box));
+    }
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_F(Menu, SoundOffIsTheMuteOfTheMKeyAndIsKept)
     EXPECT_TRUE(platform.soundMuted);
     EXPECT_TRUE(form->ImgSonCoupe->testAttribute(Qt::WA_TransparentForMouseEvents) == false);
     // M turns it back on; the menu shows it so when it opens next.
-    QTest::keyClick(focused(), Qt::Key_M);
+    QTest::keyClick(focused()->window()->windowHandle(), Qt::Key_M);
     EXPECT_FALSE(form->SoundMuted());
     form->ShowContextMenu(form->mapToGlobal(QPoint(100, 100)));
     EXPECT_FALSE(mute->isChecked());

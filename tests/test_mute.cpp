@@ -5,6 +5,7 @@
 #include "platform/keyrepeat.h"
 #include "ownsettings.h"
 
+#include "platform/accessible.h"
 #include "platform/messagebox.h"
 
 #include <QAccessible>
@@ -27,11 +28,11 @@ struct Mute : OwnSettings, WindowTest {
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    // The M key, as the window's focused control gets it.
+    // The M key, typed into whichever of the game's windows has the keyboard.
     void pressM()
     {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-        QTest::keyClick(to, Qt::Key_M);
+        QWidget* active = QApplication::activeWindow() ? QApplication::activeWindow() : form.get();
+        QTest::keyClick(active->windowHandle(), Qt::Key_M);
         // A player's taps are apart: a press right on a release is the
         // server's repeat of a held key.
         platform.clock.advance(kKeyRepeatGapMs);
@@ -137,17 +138,24 @@ TEST_F(Mute, TheChoiceIsKeptForTheNextRun)
     EXPECT_FALSE(platform.soundMuted);
 }
 
-TEST_F(Mute, TheMKeyDoesNothingWhileAWinMessageIsOpen)
+// The win sound plays as its message opens: M stops it at once, the
+// message staying open, and a screen reader hears of it.
+TEST_F(Mute, TheMKeyMutesAtOnceWhileAWinMessageIsOpen)
 {
     start();
     seedDraws(seedPaying("5"));
-    bool mutedDuringMessage = true;
-    platform.whileMessageOpen = [this, &mutedDuringMessage](const QString& text) {
-        // The game's own message box; M is pressed while it is open.
-        QTimer::singleShot(0, form.get(), [this, &mutedDuringMessage] {
+    bool mutedDuringMessage = false;
+    bool openAfterM = false;
+    platform.whileMessageOpen = [&](const QString& text) {
+        // The game's own message box; M is pressed as soon as it is open.
+        QTimer::singleShot(0, form.get(), [&] {
+            // The desktop gives the box the keyboard as it opens.
+            QApplication::setActiveWindow(QApplication::activeModalWidget());
             pressM();
-            mutedDuringMessage = form->SoundMuted();
-            if (QWidget* box = QApplication::activeModalWidget())
+            mutedDuringMessage = platform.soundMuted;
+            QWidget* box = QApplication::activeModalWidget();
+            openAfterM = box && box->isVisible();
+            if (box)
                 box->close();
         });
         ShowMessage(form.get(), text);
@@ -155,13 +163,19 @@ TEST_F(Mute, TheMKeyDoesNothingWhileAWinMessageIsOpen)
     pull();
     platform.clock.advance(machine::kLastFrame * machine::kStepMs);
     ASSERT_EQ(platform.messages().size(), 1);
-    EXPECT_FALSE(mutedDuringMessage);
-    EXPECT_FALSE(form->SoundMuted());
-    // Once it is closed and the window active again, M works again.
+    EXPECT_TRUE(mutedDuringMessage);
+    EXPECT_TRUE(openAfterM) << "M closed the message";
+    EXPECT_EQ(credit(), "14") << "credited once, as it closed";
+    auto* voice = form->findChild<a11y::Announcer*>();
+    ASSERT_NE(voice, nullptr);
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     pressM();
-    EXPECT_TRUE(form->SoundMuted());
+    EXPECT_FALSE(form->SoundMuted());
+    EXPECT_EQ(voice->said(), "Son rétabli");
+    pressM();
+    EXPECT_EQ(voice->said(), "Son coupé");
+    form->ToggleSound(); // leave the setting as it was
 }
 
 } // namespace

@@ -175,6 +175,26 @@ TEST_F(SizeTest, OnALargeScreenEachChoiceIsItsOwnSize)
     EXPECT_EQ(w.SizeScale(), fitted);
 }
 
+// The window offers no maximize, but a desktop may maximize it all the same:
+// the game then fills it as far as its proportions allow, and takes its
+// chosen size again once the window is back to normal.
+TEST_F(SizeTest, AMaximizedWindowShowsTheGameFittedToIt)
+{
+    TFormAppli& w = open(QStringLiteral("large"));
+    w.SetSizeChoice(125);
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() > 1500; }));
+    const qreal fitted = std::min(w.width() / 810.0, w.height() / 512.0);
+    EXPECT_DOUBLE_EQ(w.SizeScale(), fitted);
+    EXPECT_EQ(w.ImgLev0->geometry(), place::scaled(place::ImgLev0, fitted));
+    EXPECT_TRUE(w.rect().contains(w.ImgLev0->geometry())) << "the lever within the window";
+    w.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isMaximized(); }));
+    EXPECT_EQ(w.SizeScale(), 1.25);
+    EXPECT_EQ(w.size(), QSize(1013, 640));
+    EXPECT_EQ(w.SizeChoice(), 125) << "maximizing chose no size";
+}
+
 TEST_F(SizeTest, TheChoiceIsKeptForTheNextGameAndABadOneReadsAs100)
 {
     open(QStringLiteral("large")).SetSizeChoice(150);

@@ -79,14 +79,15 @@ TimerEngine& FakePlatform::timers()
     return options_.timers ? *options_.timers : clock;
 }
 
-void FakePlatform::showMessage(QWidget* parent, const QString& text)
+void FakePlatform::showMessage(QWidget* parent, const QString& text, const QRect& keepInView)
 {
+    messageKeepsInView = keepInView;
     events.push_back(messageEvent(text));
     if (whileMessageOpen)
         whileMessageOpen(text);
     if (options_.showMessagesMs >= 0) {
         QTimer::singleShot(options_.showMessagesMs, qApp, closeMessageBox);
-        ShowMessage(parent, text);
+        ShowMessage(parent, text, keepInView);
     }
 }
 

@@ -70,7 +70,7 @@ public:
 
     TimerEngine& timers() override;
     CardLibrary& cards() override { return cardLib; }
-    void showMessage(QWidget* parent, const QString& text) override;
+    void showMessage(QWidget* parent, const QString& text, const QRect& keepInView) override;
     void playSound(const QString& name) override;
     void setSoundMuted(bool muted) override { soundMuted = muted; }
     quint32 tickCount() override { return tick ? tick() : quint32(clock.now()); }
@@ -87,6 +87,8 @@ public:
 
     ManualClock clock;
     RecordingCards cardLib;
+    // What the latest message was to leave in view, in its parent's terms.
+    QRect messageKeepsInView;
     bool soundMuted = false;
     // Runs while the message is "open", before the player closes it.
     std::function<void(const QString&)> whileMessageOpen;
