@@ -225,6 +225,9 @@ void TFormAppli::NameForScreenReaders()
     for (const auto& [widget, name] : names)
         widget->setAccessibleName(QString::fromUtf8(name));
     LblCred->setAccessibleDescription(QStringLiteral("Crédit"));
+    // A screen reader speaks the focused control as the window opens: « Ok »,
+    // with the rules the player is to read before pressing it.
+    BtnOk->setAccessibleDescription(LbInfo->text().simplified());
 }
 
 void TFormAppli::BindControls()

@@ -59,6 +59,8 @@ TEST_F(Accessibility, ControlsHaveFrenchNamesAndTheirRoles)
         EXPECT_EQ(iface->role(), r.role);
     }
     EXPECT_EQ(of(form->LblCred)->text(QAccessible::Description), QString::fromUtf8("Crédit"));
+    // « Ok » has the focus as the window opens: it carries the rules.
+    EXPECT_EQ(of(form->BtnOk)->text(QAccessible::Description), RulesText().simplified());
 }
 
 TEST_F(Accessibility, TheRulesAndTheCreditReadAsText)
