@@ -146,8 +146,8 @@ void TFormAppli::CreateControls()
     LbInfo->setText(RulesText());
     fillWith(LbInfo, kRulesYellow);
 
-    surface_ = new Surface(this, place::kClient);
-    surface_->move(0, 0);
+    surface_ = new Surface(this, place::Reels.size());
+    surface_->move(place::Reels.topLeft());
     BtnRejouer->raise();
     BtnQuit->raise();
     Pan1->raise();
@@ -181,7 +181,7 @@ void TFormAppli::LayOut()
     BtnOk->setGeometry(at(place::BtnOk));
     LbInfo->setGeometry(at(place::LbInfo));
     ImgSonCoupe->setGeometry(at(place::ImgSonCoupe));
-    surface_->resize(place::scaled(place::kClient, s));
+    surface_->setGeometry(at(place::Reels));
     resize(place::scaled(place::kClient, s));
 }
 
