@@ -1,5 +1,7 @@
 #include "cards/svgcardlibrary.h"
 
+#include "freememory.h"
+
 #include "cardcode/card.h"
 #include "platform/afterfirstpaint.h"
 #include "platform/surface.h"
@@ -18,10 +20,6 @@
 #include <QResource>
 #include <QSvgRenderer>
 #include <QThreadPool>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -57,17 +55,6 @@ static_assert(std::size(kSuitIds) == card::kSuits && std::size(kSuitSymbols) == 
 QString elementId(card::Card c)
 {
     return QLatin1String(kRankIds[card::index(c.rank)]) + u'_' + QLatin1String(kSuitIds[card::index(c.suit)]);
-}
-
-// The built-in deck where the program holds it, not a copy: rcc stores the
-// gzip'd file as it is, and the parser, given it in memory, tells gzip'd
-// from plain.
-QByteArray builtInDeck()
-{
-    const QResource deck(QStringLiteral(":/cards/deck"));
-    if (deck.compressionAlgorithm() != QResource::NoCompression)
-        return deck.uncompressedData();
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(deck.data()), qsizetype(deck.size()));
 }
 
 // Stands in for a face the deck lacks: still says which card it is.
@@ -125,15 +112,6 @@ QImage renderFace(QSvgRenderer* deck, int code, QSize size, quint32 background)
     return image.copy();
 }
 
-// Memory freed by a thread stays with the allocator's pool for that thread
-// unless it is asked to hand whole free pages back to the system.
-void giveBackFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 // Copies `face` into the device rectangle `device` of `target` through a
 // view that carries no ratio: the face already has the target's resolution,
 // so it is copied, not resampled.
@@ -179,7 +157,7 @@ public:
                 qCDebug(lcCards) << "Parsing the card deck";
             QElapsedTimer clock;
             clock.start();
-            svg_.emplace(given_ ? *given_ : builtInDeck());
+            parse();
             qCDebug(lcCards).noquote() << (read_ ? "Card deck read again in" : "Card deck parsed in")
                                        << clock.elapsed() << "ms";
             if (!read_ && !svg_->isValid())
@@ -200,6 +178,26 @@ public:
     }
 
 private:
+    // The deck given, or the built-in one where the program holds it, not a
+    // copy: rcc stores the gzip'd file as it is, and the parser, given it
+    // in memory, tells gzip'd from plain.
+    void parse()
+    {
+        if (given_) {
+            svg_.emplace(*given_);
+            return;
+        }
+        const QResource builtIn(QStringLiteral(":/cards/deck"));
+        if (builtIn.compressionAlgorithm() != QResource::NoCompression) {
+            svg_.emplace(builtIn.uncompressedData());
+            return;
+        }
+        svg_.emplace(QByteArray::fromRawData(reinterpret_cast<const char*>(builtIn.data()),
+                                             qsizetype(builtIn.size())));
+        // Read through, it is not needed again until the deck is.
+        forgetReadPages(builtIn.data(), std::size_t(builtIn.size()));
+    }
+
     std::optional<QByteArray> given_;
     std::optional<QSvgRenderer> svg_;
     bool read_ = false;
