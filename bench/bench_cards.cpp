@@ -38,6 +38,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QSize kWindow(810, 512);
+// The window's card layer covers the four reels' cards alone.
+const QRect kReels(85, 175, 550, 150);
 constexpr int kCardXs[] = {85, 235, 385, 535};
 constexpr int kCardY = 175;
 constexpr int kCardWidth = 100;
@@ -72,7 +74,8 @@ double secondsSince(Clock::time_point begin)
 void BM_PaintFrameFromCache(benchmark::State& state)
 {
     QWidget parent;
-    DenseSurface surface(&parent, kWindow, qreal(state.range(0)));
+    DenseSurface surface(&parent, kReels.size(), qreal(state.range(0)));
+    surface.move(kReels.topLeft());
     SvgCardLibrary cards;
     paintFrame(cards, surface); // waits for the parse and fills the cache
     for (auto _ : state) {
@@ -87,7 +90,7 @@ BENCHMARK(BM_PaintFrameFromCache)->Arg(1)->Arg(2);
 void BM_BlitFrame(benchmark::State& state)
 {
     const int dpr = int(state.range(0));
-    QImage target(kWindow * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage target(kReels.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(dpr);
     target.fill(Qt::transparent);
     QImage faces[4];
@@ -99,7 +102,7 @@ void BM_BlitFrame(benchmark::State& state)
     for (auto _ : state) {
         QPainter p(&target);
         for (int i = 0; i < 4; ++i)
-            p.drawImage(QPoint(kCardXs[i], kCardY), faces[i]);
+            p.drawImage(QPoint(kCardXs[i], kCardY) - kReels.topLeft(), faces[i]);
         p.end();
         benchmark::ClobberMemory();
     }
@@ -123,7 +126,8 @@ struct Deck {
 void BM_FirstFace(benchmark::State& state, const Deck& deck)
 {
     QWidget parent;
-    Surface surface(&parent, kWindow);
+    Surface surface(&parent, kReels.size());
+    surface.move(kReels.topLeft());
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
         auto cards = deck.library();
@@ -142,7 +146,8 @@ void BM_FirstIdleFrame(benchmark::State& state, const Deck& deck)
     for (auto _ : state) {
         auto cards = deck.library();
         QWidget window;
-        Surface surface(&window, kWindow);
+        Surface surface(&window, kReels.size());
+        surface.move(kReels.topLeft());
         window.resize(kWindow);
         window.grab();
         QEventLoop idle;

@@ -1,5 +1,7 @@
 #include "cards/svgcardlibrary.h"
 
+#include "freememory.h"
+
 #include "cardcode/card.h"
 #include "platform/afterfirstpaint.h"
 #include "platform/surface.h"
@@ -8,7 +10,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -16,19 +17,16 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QResource>
 #include <QSvgRenderer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,17 +57,6 @@ QString elementId(card::Card c)
     return QLatin1String(kRankIds[card::index(c.rank)]) + u'_' + QLatin1String(kSuitIds[card::index(c.suit)]);
 }
 
-// The deck given, or the built-in one; loading it from memory lets the
-// parser tell plain SVG from gzip'd.
-void loadDeck(QSvgRenderer& deck, std::optional<QByteArray> svg)
-{
-    if (!svg) {
-        QFile builtIn(QStringLiteral(":/cards/deck"));
-        svg = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
-    }
-    deck.load(*svg);
-}
-
 // Stands in for a face the deck lacks: still says which card it is.
 void paintPlaceholder(QPainter& p, card::Card c, const QRectF& bounds)
 {
@@ -82,7 +69,6 @@ void paintPlaceholder(QPainter& p, card::Card c, const QRectF& bounds)
 
     QFont font;
     font.setPixelSize(qMax(1, qRound(bounds.height() * 0.22)));
-    font.setBold(true);
     p.setFont(font);
     p.setPen(c.isRed() ? art::kCardRed : art::kBlack);
     const std::string_view index = card::indexLabel(c.rank);
@@ -126,15 +112,6 @@ QImage renderFace(QSvgRenderer* deck, int code, QSize size, quint32 background)
     return image.copy();
 }
 
-// Memory freed by a thread stays with the allocator's pool for that thread
-// unless it is asked to hand whole free pages back to the system.
-void giveBackFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 // Copies `face` into the device rectangle `device` of `target` through a
 // view that carries no ratio: the face already has the target's resolution,
 // so it is copied, not resampled.
@@ -162,33 +139,133 @@ void paintStandIn(QImage& target, const QRect& device, int code, quint32 backgro
     paintPlaceholder(p, card::Card::fromCode(code), QRectF(device));
 }
 
+// The parsed deck, the worker's own: only its jobs touch it, one at a time.
+// It is large (its portraits are detailed paths), so it is kept only while
+// there are faces to make, and read again when more are wanted.
+class Deck {
+public:
+    explicit Deck(std::optional<QByteArray> given)
+        : given_(std::move(given))
+    {
+    }
+
+    // The deck, parsed now if it is not; null when it cannot be read.
+    QSvgRenderer* ready()
+    {
+        if (!svg_) {
+            if (!read_)
+                qCDebug(lcCards) << "Parsing the card deck";
+            QElapsedTimer clock;
+            clock.start();
+            parse();
+            qCDebug(lcCards).noquote() << (read_ ? "Card deck read again in" : "Card deck parsed in")
+                                       << clock.elapsed() << "ms";
+            if (!read_ && !svg_->isValid())
+                qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
+            read_ = true;
+        }
+        return svg_->isValid() ? &*svg_ : nullptr;
+    }
+
+    // On the thread that parsed it, whose allocator pool holds its pages.
+    void letGo()
+    {
+        if (!svg_ || !svg_->isValid())
+            return;
+        svg_.reset();
+        giveBackFreeMemory();
+        qCDebug(lcCards) << "Card deck let go until another size is wanted";
+    }
+
+private:
+    // The deck given, or the built-in one where the program holds it, not a
+    // copy: rcc stores the gzip'd file as it is, and the parser, given it
+    // in memory, tells gzip'd from plain.
+    void parse()
+    {
+        if (given_) {
+            svg_.emplace(*given_);
+            return;
+        }
+        const QResource builtIn(QStringLiteral(":/cards/deck"));
+        if (builtIn.compressionAlgorithm() != QResource::NoCompression) {
+            svg_.emplace(builtIn.uncompressedData());
+            return;
+        }
+        svg_.emplace(QByteArray::fromRawData(reinterpret_cast<const char*>(builtIn.data()),
+                                             qsizetype(builtIn.size())));
+        // Read through, it is not needed again until the deck is.
+        forgetReadPages(builtIn.data(), std::size_t(builtIn.size()));
+    }
+
+    std::optional<QByteArray> given_;
+    std::optional<QSvgRenderer> svg_;
+    bool read_ = false;
+};
+
+// The rest of the deck at one size, made ahead of need.
+struct Ahead {
+    explicit Ahead(QSize size)
+        : size(size)
+    {
+        since.start();
+    }
+    const QSize size;
+    QElapsedTimer since;
+    std::atomic<int> left = 0;
+    std::atomic<bool> dropped = false;
+};
+
 } // namespace
 
-// The deck lives on a worker thread, which parses it and then renders every
-// face; the painting thread only takes finished faces from the cache and
-// never waits: for a face not made yet it paints a stand-in, and the worker,
-// which makes that face first, sends word through the painting thread's
-// event loop when it is done. After a face is asked for at a new size, the
-// worker makes the rest of the deck at that size ahead of need, so a spin
-// only blits and no rendering holds up the painting thread's event loop.
-struct SvgCardLibrary::Impl {
-    explicit Impl(std::optional<QByteArray> svg)
-        : source(std::move(svg))
+// Faces are made on a pool of one thread, one job a face, a paint's before
+// those made ahead; the painting thread keeps the faces made and the paints
+// waiting for one, takes finished faces from the cache, and never waits: for
+// a face not made yet it paints a stand-in, and the job, once done, sends the
+// face through the painting thread's event loop. Only the parsed deck is the
+// worker's, and the jobs' few shared counters.
+struct SvgCardLibrary::Impl : QObject {
+    Impl(std::optional<QByteArray> svg, std::function<void(int)> before)
+        : deck(std::move(svg))
+        , beforeEachFace(std::move(before))
     {
+        // One thread, for good: one parsed deck, drawn from by one face at a
+        // time, on the thread whose allocator pool holds it.
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
     }
 
-    // Closing waits for the worker, and so for a parse under way (it cannot
-    // be interrupted), before anything it uses is torn down.
-    ~Impl()
+    // Jobs not begun are dropped; a face or a parse under way (neither can
+    // be interrupted) is waited for before anything it uses goes. What it
+    // sends goes with this object, unread.
+    ~Impl() override
     {
-        {
-            const std::lock_guard lock(mutex);
-            closing = true;
-        }
-        changed.notify_all();
-        if (worker.joinable())
-            worker.join();
+        pool.clear();
+        pool.waitForDone();
     }
+
+    // A face wanted, and whether a paint waits for it. A paint's face asked
+    // for while queued ahead is queued again in front, both jobs holding one
+    // ticket: the first to start takes it and makes the face, the other
+    // passes. A job not begun is withdrawn by taking its ticket first; one
+    // begun always sends its face.
+    enum class Ticket { Open, Taken, Withdrawn };
+    using TicketPtr = std::shared_ptr<std::atomic<Ticket>>;
+    static bool take(std::atomic<Ticket>& ticket, Ticket how)
+    {
+        Ticket open = Ticket::Open;
+        return ticket.compare_exchange_strong(open, how);
+    }
+    struct Wanted {
+        TicketPtr ticket;
+        bool forAPaint;
+    };
+    struct Job {
+        FaceKey key;
+        TicketPtr ticket;
+        std::shared_ptr<Ahead> ahead; // none for a paint's face
+    };
+    static constexpr int kParsePriority = 2, kPaintPriority = 1, kAheadPriority = 0;
 
     // The parse starts just after the program's first frame is shown, or
     // with the first call that needs the deck if that comes sooner; not with
@@ -197,41 +274,98 @@ struct SvgCardLibrary::Impl {
     // reels first need it, a second after start.
     void startParse()
     {
-        const std::lock_guard lock(mutex);
-        startWorker();
+        if (!std::exchange(begun, true))
+            pool.start([this] { deck.ready(); }, kParsePriority);
     }
 
-    // The face if it is made; else a null image, and the worker is asked
-    // for it first. Never waits: the painting thread paints what it has.
+    // The face if it is made; else a null image, and the face is asked for.
+    // After one face at a new size, the rest of the deck at that size is
+    // asked for too, so that a spin only blits.
     QImage face(const FaceKey& key)
     {
-        const std::lock_guard lock(mutex);
-        startWorker();
-        if (!warming || !sameSize(*warming, key)) {
-            warming = key;
-            nextToWarm = 0;
-            warmingSince.start();
-            changed.notify_all();
+        std::vector<Job> jobs;
+        const QImage made = faces.value(key);
+        if (made.isNull())
+            want(key, true, nullptr, jobs);
+        if (!aheadAt || !sameSize(*aheadAt, key))
+            makeAheadAt(key, jobs);
+        submit(jobs);
+        return made;
+    }
+
+    static bool sameSize(const FaceKey& a, const FaceKey& b)
+    {
+        return a.size == b.size && a.devicePixelRatio == b.devicePixelRatio
+               && a.background == b.background;
+    }
+
+    // A job for `key`, unless one that serves is queued already.
+    void want(const FaceKey& key, bool forAPaint, const std::shared_ptr<Ahead>& ahead,
+              std::vector<Job>& jobs)
+    {
+        auto it = wanted.find(key);
+        if (it == wanted.end())
+            it = wanted.insert(key, {std::make_shared<std::atomic<Ticket>>(Ticket::Open), forAPaint});
+        else if (!forAPaint || it->forAPaint)
+            return;
+        it->forAPaint = forAPaint;
+        jobs.push_back({key, it->ticket, forAPaint ? nullptr : ahead});
+    }
+
+    void makeAheadAt(const FaceKey& key, std::vector<Job>& jobs)
+    {
+        // The size made ahead before is wanted no more.
+        withdraw([](const Wanted& w) { return !w.forAPaint; });
+        aheadAt = key;
+        ahead = std::make_shared<Ahead>(key.size);
+        const size_t before = jobs.size();
+        for (int code = 0; code < card::kCards; ++code) {
+            FaceKey next = key;
+            next.card = code;
+            if (!faces.contains(next))
+                want(next, false, ahead, jobs);
         }
-        const auto made = faces.constFind(key);
-        if (made != faces.cend())
-            return *made;
-        if (!wanted.contains(key)) {
-            wanted.push_back(key);
-            changed.notify_all();
+        ahead->left = int(jobs.size() - before);
+    }
+
+    void submit(const std::vector<Job>& jobs)
+    {
+        if (jobs.empty())
+            return;
+        begun = true;
+        // All counted before any starts: the last job out lets the deck go.
+        queued += int(jobs.size());
+        for (const Job& job : jobs)
+            pool.start([this, job] { make(job); }, job.ahead ? kAheadPriority : kPaintPriority);
+    }
+
+    // On the worker.
+    void make(const Job& job)
+    {
+        if (take(*job.ticket, Ticket::Taken)) {
+            if (beforeEachFace)
+                beforeEachFace(job.key.card);
+            QSvgRenderer* svg = deck.ready();
+            const bool lacking
+                = svg && !svg->elementExists(elementId(card::Card::fromCode(job.key.card)));
+            QImage image = renderFace(lacking ? nullptr : svg, job.key.card, job.key.size,
+                                      job.key.background);
+            image.setDevicePixelRatio(job.key.devicePixelRatio);
+            QMetaObject::invokeMethod(
+                this, [this, key = job.key, image, lacking] { deliver(key, image, lacking); },
+                Qt::QueuedConnection);
         }
-        return {};
+        if (job.ahead && --job.ahead->left == 0 && !job.ahead->dropped)
+            qCDebug(lcCards) << "Card deck made at" << job.ahead->size << "in"
+                             << job.ahead->since.elapsed() << "ms";
+        if (--queued == 0)
+            deck.letGo();
     }
 
     // Told when the placeholder is first shown, not when made ahead.
     void shown(int code)
     {
-        bool lacking;
-        {
-            const std::lock_guard lock(mutex);
-            lacking = missing.test(code);
-        }
-        if (lacking && !warned.test(code)) {
+        if (missing.test(code) && !warned.test(code)) {
             warned.set(code);
             qCWarning(lcCards) << "Card face" << elementId(card::Card::fromCode(code))
                                << "is missing from the deck; drawing a placeholder";
@@ -241,15 +375,15 @@ struct SvgCardLibrary::Impl {
     // A paint that got a stand-in, to be done again once its face is made.
     struct Awaited {
         QPointer<Surface> surface;
-        QSize imageSize;  // the surface's image it was meant for
+        QSize imageSize; // the surface's image and place it was meant for
+        QPoint origin;
         QRect device;
         QRect logical;
         FaceKey key;
     };
-    // The painting thread's own.
-    std::vector<Awaited> awaited;
 
-    // A new paint at `device` replaces whatever was awaited under it.
+    // A new paint at `device` replaces whatever was awaited under it: a face
+    // made late must not cover a newer card.
     void forgetAwaitedUnder(const Surface& surface, const QRect& device)
     {
         std::erase_if(awaited, [&](const Awaited& a) {
@@ -257,191 +391,87 @@ struct SvgCardLibrary::Impl {
         });
     }
 
-    // On the painting thread, told by the worker: the faces awaited that are
-    // made now go where they were asked for.
-    void deliver()
+    // A face made, back on the painting thread: kept, and put where paints
+    // wait for it.
+    void deliver(const FaceKey& key, const QImage& image, bool lacking)
     {
-        std::vector<Awaited> done;
-        {
-            const std::lock_guard lock(mutex);
-            std::erase_if(awaited, [&](const Awaited& a) {
-                if (a.surface && !faces.contains(a.key)) {
-                    // Made, then dropped from a full cache before it came.
-                    if (!wanted.contains(a.key)) {
-                        wanted.push_back(a.key);
-                        changed.notify_all();
-                    }
-                    return false;
-                }
-                if (a.surface)
-                    done.push_back(a);
+        wanted.remove(key);
+        missing[key.card] = lacking;
+        if (faces.size() >= kMaxCachedFaces)
+            faces.clear();
+        faces.insert(key, image);
+        std::erase_if(awaited, [&](const Awaited& a) {
+            if (!a.surface)
                 return true;
-            });
-        }
-        for (const Awaited& a : done) {
+            if (!(a.key == key))
+                return false;
             QImage& target = a.surface->image();
-            // Resized or moved to another screen since: it is painted afresh.
-            if (target.size() != a.imageSize)
-                continue;
-            const QImage made = face(a.key);
-            if (made.isNull())
-                continue;
-            blit(target, a.device, made);
-            shown(a.key.card);
-            a.surface->painted(a.logical);
+            // Resized, moved or on another screen since: it is painted afresh.
+            if (target.size() == a.imageSize && a.surface->origin() == a.origin) {
+                blit(target, a.device, image);
+                shown(key.card);
+                a.surface->painted(a.logical);
+            }
+            return true;
+        });
+    }
+
+    // Withdraws the jobs not begun of the faces `which` picks.
+    void withdraw(const std::function<bool(const Wanted&)>& which)
+    {
+        if (ahead)
+            ahead->dropped = true;
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            if (which(*it) && take(*it->ticket, Ticket::Withdrawn))
+                it = wanted.erase(it);
+            else
+                ++it;
         }
     }
 
     void forgetFaces()
     {
+        withdraw([](const Wanted&) { return true; });
         awaited.clear();
-        const std::lock_guard lock(mutex);
         faces.clear();
-        warming.reset();
-        wanted.clear();
-        ++generation;
+        aheadAt.reset();
+        ahead.reset();
     }
 
-    // Called with the mutex held.
-    void startWorker()
-    {
-        if (worker.joinable())
-            return;
-        qCDebug(lcCards) << "Parsing the card deck";
-        worker = std::thread([this, svg = std::move(source)]() mutable { work(std::move(svg)); });
-    }
-
-    static bool sameSize(const FaceKey& a, const FaceKey& b)
-    {
-        return a.size == b.size && a.devicePixelRatio == b.devicePixelRatio
-               && a.background == b.background;
-    }
-
-    // The worker: the deck, then faces as they are wanted, until closing.
-    void work(std::optional<QByteArray> svg)
-    {
-        // The parsed deck is large (its portraits are detailed paths), so it
-        // is kept only while there are faces to make: once the deck is made
-        // at the size asked for, it is let go and its memory handed back,
-        // and read again only if faces at another size are wanted.
-        std::optional<QSvgRenderer> deck;
-        const auto read = [&](const char* what) {
-            QElapsedTimer clock;
-            clock.start();
-            deck.emplace();
-            loadDeck(*deck, svg);
-            qCDebug(lcCards).noquote() << what << clock.elapsed() << "ms";
-        };
-        read("Card deck parsed in");
-        if (!deck->isValid())
-            qCWarning(lcCards) << "The card deck could not be read; cards are drawn as placeholders";
-
-        std::unique_lock lock(mutex);
-        for (;;) {
-            std::optional<FaceKey> job;
-            const auto ready = [&] { return closing || (job = nextJob()); };
-            // Let go only once faces were asked for and all are made, not
-            // between the parse and the first face.
-            if (deck && deck->isValid() && warming && !ready()) {
-                lock.unlock();
-                deck.reset();
-                giveBackFreeMemory();
-                qCDebug(lcCards) << "Card deck let go until another size is wanted";
-                lock.lock();
-            }
-            changed.wait(lock, ready);
-            if (closing)
-                return;
-            const quint64 asked = generation;
-            lock.unlock();
-
-            if (beforeEachFace)
-                beforeEachFace(job->card);
-
-            if (!deck)
-                read("Card deck read again in");
-            const bool valid = deck->isValid();
-            const bool lacking
-                = valid && !deck->elementExists(elementId(card::Card::fromCode(job->card)));
-            QImage image = renderFace(valid && !lacking ? &*deck : nullptr, job->card, job->size,
-                                      job->background);
-            image.setDevicePixelRatio(job->devicePixelRatio);
-
-            lock.lock();
-            missing[job->card] = lacking;
-            // A face made for a cache that was emptied since is dropped.
-            if (asked == generation) {
-                if (faces.size() >= kMaxCachedFaces)
-                    faces.clear();
-                faces.insert(*job, image);
-                changed.notify_all();
-                // A paint waits for this one: the painting thread is told.
-                if (wanted.removeOne(*job))
-                    QMetaObject::invokeMethod(&courier, [this] { deliver(); }, Qt::QueuedConnection);
-            }
-        }
-    }
-
-    // The face wanted now, else the next one of the deck at the size last
-    // asked for; none when all is made. Called with the mutex held.
-    std::optional<FaceKey> nextJob()
-    {
-        for (const FaceKey& key : std::as_const(wanted))
-            if (!faces.contains(key))
-                return key;
-        for (; warming && nextToWarm < card::kCards; ++nextToWarm) {
-            FaceKey key = *warming;
-            key.card = nextToWarm;
-            if (!faces.contains(key))
-                return key;
-        }
-        if (warming && warmingSince.isValid()) {
-            qCDebug(lcCards) << "Card deck made at" << warming->size << "in"
-                             << warmingSince.elapsed() << "ms";
-            warmingSince.invalidate();
-        }
-        return std::nullopt;
-    }
-
-    std::optional<QByteArray> source;
-    std::thread worker;
-
-    // Shared between the painting thread and the worker.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
+    // The painting thread's own.
     QHash<FaceKey, QImage> faces;
-    // Faces a paint is waiting for, first asked first.
-    QList<FaceKey> wanted;
-    std::optional<FaceKey> warming;
-    int nextToWarm = 0;
-    QElapsedTimer warmingSince;
-    quint64 generation = 0;
+    QHash<FaceKey, Wanted> wanted;
+    std::vector<Awaited> awaited;
+    std::optional<FaceKey> aheadAt;
+    std::shared_ptr<Ahead> ahead;
     std::bitset<card::kCards> missing;
+    std::bitset<card::kCards> warned;
+    bool begun = false;
+
+    // The worker's own.
+    Deck deck;
     // Slows or holds the worker before each face, for tests.
     std::function<void(int card)> beforeEachFace;
-    // The painting thread's own.
-    std::bitset<card::kCards> warned;
-    // Lives on the painting thread: the worker's news of a face made comes
-    // through its event queue, and goes with the library.
-    QObject courier;
+
+    // Jobs queued or under way, of both threads.
+    std::atomic<int> queued = 0;
+    QThreadPool pool;
     AfterFirstPaint parseAfterFirstPaint{[this] { startParse(); }};
 };
 
 SvgCardLibrary::SvgCardLibrary()
-    : d(std::make_unique<Impl>(std::nullopt))
+    : d(std::make_unique<Impl>(std::nullopt, nullptr))
 {
 }
 
 SvgCardLibrary::SvgCardLibrary(const QByteArray& deckSvg)
-    : d(std::make_unique<Impl>(deckSvg))
+    : d(std::make_unique<Impl>(deckSvg, nullptr))
 {
 }
 
 SvgCardLibrary::SvgCardLibrary(Options options)
-    : d(std::make_unique<Impl>(std::move(options.deck)))
+    : d(std::make_unique<Impl>(std::move(options.deck), std::move(options.beforeEachFace)))
 {
-    d->beforeEachFace = std::move(options.beforeEachFace);
 }
 
 SvgCardLibrary::~SvgCardLibrary() = default;
@@ -465,22 +495,25 @@ bool SvgCardLibrary::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
     if (target.isNull())
         return false;
 
-    // Device edges are rounded from the logical edges, so that on a screen of
-    // fractional density neighbouring rectangles neither overlap nor part.
+    // The game paints in window coordinates; the surface covers only part of
+    // the window. Device edges are rounded from the logical edges, so that
+    // on a screen of fractional density neighbouring rectangles neither
+    // overlap nor part.
+    const QRect logical(x, y, dx, dy);
+    const QRect own = logical.translated(-dc.origin());
     const qreal dpr = target.devicePixelRatio();
-    const QPoint topLeft(qRound(x * dpr), qRound(y * dpr));
-    const QPoint bottomRight(qRound((x + dx) * dpr), qRound((y + dy) * dpr));
+    const QPoint topLeft(qRound(own.left() * dpr), qRound(own.top() * dpr));
+    const QPoint bottomRight(qRound((own.left() + dx) * dpr), qRound((own.top() + dy) * dpr));
     const QRect device(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
     if (device.isEmpty())
         return false;
     const FaceKey key{card, device.size(), dpr, background & 0xFFFFFFu};
-    const QRect logical(x, y, dx, dy);
 
     d->forgetAwaitedUnder(dc, device);
     const QImage face = d->face(key);
     if (face.isNull()) {
         paintStandIn(target, device, card, key.background);
-        d->awaited.push_back({&dc, target.size(), device, logical, key});
+        d->awaited.push_back({&dc, target.size(), dc.origin(), device, logical, key});
     } else {
         blit(target, device, face);
         d->shown(card);

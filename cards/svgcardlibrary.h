@@ -9,14 +9,15 @@
 #include <optional>
 
 // Card faces from the Paris-pattern SVG deck built into the program. The
-// deck is parsed on a worker thread just after the program's first frame is
-// shown (or from the first call that needs it, if sooner), not at start-up.
-// The same thread renders each face once per size in device pixels, the rest
-// of the deck ahead of need once one face is asked for at a size, then lets
-// the parsed deck go until another size is wanted; the painting thread only
-// blits. A face not made yet is never waited for: its place gets a plain
-// card in the card's colours, and the face is put there, and the surface
-// told, as soon as the worker has it.
+// deck is parsed on a worker (a thread pool of one) just after the program's
+// first frame is shown (or from the first call that needs it, if sooner),
+// not at start-up. The worker renders each face once per size in device
+// pixels, the rest of the deck ahead of need once one face is asked for at a
+// size, then lets the parsed deck go until another size is wanted; the
+// painting thread only blits. A face not made yet is never waited for: its
+// place gets a plain card in the card's colours, and the face is put there,
+// and the surface told, as soon as the worker has it, unless a newer card
+// was painted there meanwhile.
 class SvgCardLibrary final : public CardLibrary {
 public:
     struct Options {

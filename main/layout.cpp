@@ -150,8 +150,8 @@ void TFormAppli::CreateControls()
     LbInfo->setText(RulesText());
     fillWith(LbInfo, kRulesYellow);
 
-    surface_ = new Surface(this, place::kClient);
-    surface_->move(0, 0);
+    surface_ = new Surface(this, place::Reels.size());
+    surface_->move(place::Reels.topLeft());
     // Each control by its name, for tools that look at the window.
     const std::pair<QObject*, const char*> named[] = {
         {ImgLev1, "ImgLev1"}, {ImgFond, "ImgFond"},     {BtnRejouer, "BtnRejouer"},
@@ -195,7 +195,7 @@ void TFormAppli::LayOut()
     BtnOk->setGeometry(at(place::BtnOk));
     LbInfo->setGeometry(at(place::LbInfo));
     ImgSonCoupe->setGeometry(at(place::ImgSonCoupe));
-    surface_->resize(place::scaled(place::kClient, s));
+    surface_->setGeometry(at(place::Reels));
     // A maximized window keeps the size the desktop gave it.
     if (!Maximized())
         resize(place::scaled(place::kClient, s));

@@ -32,6 +32,9 @@ inline constexpr QRect LbInfo(8, 8, 304, 352);   // in Pan1
 // information panel.
 inline constexpr QRect ImgSonCoupe(26, 22, 34, 28);
 
+// The card layer: the four reels' cards and nothing else.
+inline constexpr QRect Reels(85, 175, 550, 150);
+
 // A place at `scale` times its size here. Every edge is rounded on its own,
 // so that places that meet at 100 % meet at every size.
 constexpr int scaled(int v, qreal scale)

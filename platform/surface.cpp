@@ -82,10 +82,11 @@ QImage& Surface::image()
     return image_;
 }
 
-void Surface::painted(const QRect& logicalRect)
+void Surface::painted(const QRect& rect)
 {
-    pending_ += logicalRect;
-    update(logicalRect);
+    const QRect own = rect.translated(-origin());
+    pending_ += own;
+    update(own);
 }
 
 void Surface::showPainted()

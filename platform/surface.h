@@ -7,7 +7,9 @@
 // The window's own drawing surface: what is painted "straight onto the
 // window" goes here. It lies above the pictures and labels and below the
 // buttons and the panel, lets the mouse through, and keeps what was painted,
-// so a window that was covered or minimised shows its cards again.
+// so a window that was covered or minimised shows its cards again. It need
+// cover only the part of the window painted on: painters still use the
+// window's coordinates, and origin() places them on its image.
 class Surface : public QWidget {
     Q_OBJECT
 public:
@@ -17,10 +19,13 @@ public:
     // and the layer's size; its devicePixelRatio maps logical coordinates
     // onto it.
     QImage& image();
-    // Tell the surface that a logical rectangle of its image was painted.
+    // Where the image's top left lies in the coordinates painters use, its
+    // parent's (none for a surface that is a window of its own).
+    QPoint origin() const { return isWindow() ? QPoint() : pos(); }
+    // Tell the surface that a rectangle, in painters' coordinates, was painted.
     // It is shown by showPainted(), or with the next pass of the event loop
     // at the latest.
-    void painted(const QRect& logicalRect);
+    void painted(const QRect& rect);
     // Puts on the screen at once all that was painted since the last call:
     // the four cards of a frame go out together, as one picture.
     void showPainted();

@@ -347,15 +347,17 @@ TEST(CardFaces, TheParsedDeckIsKeptOnlyWhileFacesAreToBeMade)
     EXPECT_EQ(log.warnings(), 0);
 }
 
-// Holds the worker before each face it makes, until opened or, at the
-// latest, until `limit` is over: a paint that waited for a face would take
-// that long.
+// Holds the worker before each face it makes (or only card `only`'s), until
+// opened or, at the latest, until `limit` is over: a paint that waited for a
+// face would take that long.
 class WorkerGate {
 public:
     explicit WorkerGate(std::chrono::milliseconds limit) : limit_(limit) {}
-    std::function<void(int)> hold()
+    std::function<void(int)> hold(std::optional<int> only = std::nullopt)
     {
-        return [this](int) {
+        return [this, only](int card) {
+            if (only && card != *only)
+                return;
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, limit_, [this] { return open_; });
         };
@@ -416,6 +418,41 @@ TEST(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
               2);
 }
 
+TEST(SlowWorker, AFaceMadeLateNeverCoversANewerCardAtItsPlace)
+{
+    // Right after start or a size change, a reel's face may still be in the
+    // making when the reel's next card is painted there from the cache: the
+    // late face must not land over the newer card.
+    constexpr int kLate = 38, kCached = 4;
+    WorkerGate gate(std::chrono::seconds(30));
+    SvgCardLibrary cards({std::nullopt, gate.hold(kLate)});
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    const QRect left(85, 175, 100, 150);
+    const auto paint = [&](const QRect& at, int code) {
+        ASSERT_TRUE(cards.cdtDrawExt(surface, at.x(), at.y(), at.width(), at.height(), code, 0, kWhite));
+    };
+    paint(left, kCached);
+    waitForFaces(cards);
+
+    // The ten of hearts at the left reel and, to tell when its face has
+    // come, beside it; then the two of clubs again at the left reel.
+    paint(left, kLate);
+    paint(kPlace, kLate);
+    ASSERT_TRUE(cards.awaitingFaces()) << "the ten of hearts was made too soon to be late";
+    paint(left, kCached);
+    gate.open();
+    waitForFaces(cards);
+
+    EXPECT_LE(maxChannelDifference(region(surface.image(), kPlace),
+                                   referenceFace(QStringLiteral("10_heart"), kPlace.size())),
+              2);
+    EXPECT_LE(maxChannelDifference(region(surface.image(), left),
+                                   referenceFace(QStringLiteral("2_club"), left.size())),
+              2)
+        << "the late ten of hearts covered the two of clubs painted after it";
+}
+
 TEST(SlowWorker, AFaceForASurfaceGoneSinceIsDropped)
 {
     WorkerGate gate(std::chrono::seconds(3));
@@ -459,6 +496,36 @@ TEST(CardFaces, PaintReplacesTheEarlierCardCompletely)
     ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 0, 0, kWhite));
     waitForFaces(cards);
     EXPECT_EQ(region(surface.image(), kPlace), alone);
+}
+
+TEST(CardFaces, ALayerOverPartOfTheWindowTakesWindowCoordinates)
+{
+    // The window's card layer covers the reels only; the game still paints
+    // at window coordinates.
+    const QRect reels(85, 175, 550, 150);
+    SvgCardLibrary cards;
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        QWidget window;
+        window.resize(kWindow);
+        DenseSurface surface(&window, reels.size(), dpr);
+        surface.move(reels.topLeft());
+        surface.image().fill(kSentinel);
+        const QImage before = surface.image().copy();
+        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+        waitForFaces(cards);
+
+        const QRect onLayer = kPlace.translated(-reels.topLeft());
+        EXPECT_LE(maxChannelDifference(region(surface.image(), onLayer),
+                                       referenceFace(QStringLiteral("10_heart"),
+                                                     deviceRect(onLayer, dpr).size())),
+                  2);
+        QImage outside = surface.image().copy();
+        QPainter(&outside).fillRect(onLayer, Qt::black);
+        QImage expected = before.copy();
+        QPainter(&expected).fillRect(onLayer, Qt::black);
+        EXPECT_EQ(outside, expected) << "painted outside the card's place";
+    }
 }
 
 TEST(CardFaces, RequestsOutsideTheDeckPaintNothing)
@@ -545,16 +612,22 @@ void closeWhileParsing()
     alarm(60);
     struct Way {
         const char* name;
-        std::function<void(SvgCardLibrary&)> begin;
+        std::function<void(SvgCardLibrary&, Surface&)> begin;
     };
     const Way ways[] = {
-        {"cdtInit", [](SvgCardLibrary& cards) { cards.cdtInit(nullptr, nullptr); }},
-        {"cdtInit then cdtTerm", [](SvgCardLibrary& cards) {
+        {"cdtInit", [](SvgCardLibrary& cards, Surface&) { cards.cdtInit(nullptr, nullptr); }},
+        {"cdtInit then cdtTerm", [](SvgCardLibrary& cards, Surface&) {
              cards.cdtInit(nullptr, nullptr);
              cards.cdtTerm();
          }},
-        {"the first paint", [](SvgCardLibrary&) { paintAWindow(); }},
+        {"the first paint", [](SvgCardLibrary&, Surface&) { paintAWindow(); }},
+        // The rest of the deck queued behind the face.
+        {"a card painted", [](SvgCardLibrary& cards, Surface& surface) {
+             cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite);
+         }},
     };
+    QWidget parent;
+    Surface surface(&parent, kWindow);
     CardsLog log;
     bool clean = true;
     for (const Way& way : ways) {
@@ -565,7 +638,7 @@ void closeWhileParsing()
             const int started = log.parsesStarted(), ended = log.parsesEnded();
             {
                 SvgCardLibrary cards;
-                way.begin(cards);
+                way.begin(cards, surface);
                 if (!QTest::qWaitFor([&] { return log.parsesStarted() > started; })) {
                     std::fprintf(stderr, "%s: no parse begun\n", way.name);
                     std::_Exit(1);

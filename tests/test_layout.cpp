@@ -181,7 +181,9 @@ TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
 {
     setCredit("0");
     form->BtnRejouer->show();
-    // Paint the whole surface, as if cards covered everything.
+    // The layer stretched over the whole window and painted, as if cards
+    // covered everything.
+    form->Canvas().setGeometry(form->rect());
     QPainter(&form->Canvas().image()).fillRect(QRect(0, 0, 810, 512), Qt::magenta);
     const QImage shot = form->grab().toImage();
     const QColor magenta(Qt::magenta);

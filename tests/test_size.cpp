@@ -161,7 +161,11 @@ TEST_F(SizeTest, OnALargeScreenEachChoiceIsItsOwnSize)
     for (const auto& c : cases) {
         w.SetSizeChoice(c.choice);
         EXPECT_EQ(w.size(), c.client) << c.choice << " %";
-        EXPECT_EQ(w.Canvas().size(), c.client);
+        // The card layer covers the four reels' cards and no more.
+        const auto card = [&](int reel) {
+            return place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), w.SizeScale());
+        };
+        EXPECT_EQ(w.Canvas().geometry(), card(1).united(card(4)));
         EXPECT_TRUE(w.screen()->availableGeometry().contains(frameOnScreen(w)));
     }
     // Fitted, it fills the area one way; sizes not on the list change nothing.
@@ -382,7 +386,7 @@ TEST_F(SizeTest, TheWindowPaintsOnWhileTheCardWorkerIsHeldAndTheFacesFollow)
     const QImage& canvas = w.Canvas().image();
     for (int reel = 1; reel <= 4; ++reel) {
         const QRect r = place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), 1.25);
-        EXPECT_EQ(qAlpha(canvas.pixel(r.center())), 255) << "reel " << reel;
+        EXPECT_EQ(qAlpha(canvas.pixel(r.center() - w.Canvas().origin())), 255) << "reel " << reel;
     }
     const QImage standIns = w.grab().toImage();
 

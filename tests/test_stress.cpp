@@ -553,7 +553,7 @@ struct DeckSession {
 bool reelPainted(TFormAppli& form, int reel)
 {
     const QImage& img = form.Canvas().image();
-    const QPoint at = machine::reelPlace(reel) + QPoint(50, 75);
+    const QPoint at = machine::reelPlace(reel) + QPoint(50, 75) - form.Canvas().origin();
     const qreal dpr = img.devicePixelRatio();
     return qAlpha(img.pixel(QPoint(int(at.x() * dpr), int(at.y() * dpr)))) == 255;
 }

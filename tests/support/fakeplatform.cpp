@@ -52,7 +52,7 @@ bool RecordingCards::cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int c
         ok = real_->cdtDrawExt(dc, x, y, dx, dy, card, mode, background);
     } else {
         QPainter p(&dc.image());
-        p.fillRect(QRect(x, y, dx, dy), QColor::fromRgb(background));
+        p.fillRect(QRect(x, y, dx, dy).translated(-dc.origin()), QColor::fromRgb(background));
         p.end();
         dc.painted(QRect(x, y, dx, dy));
     }
