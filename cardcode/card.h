@@ -42,9 +42,6 @@ inline constexpr std::array<Rank, kRanks> kAllRanks = {
     Rank::Ace,  Rank::Two,  Rank::Three, Rank::Four,  Rank::Five, Rank::Six,  Rank::Seven,
     Rank::Eight, Rank::Nine, Rank::Ten,  Rank::Jack, Rank::Queen, Rank::King,
 };
-inline constexpr std::array<Suit, kSuits> kAllSuits = {
-    Suit::Clubs, Suit::Diamonds, Suit::Hearts, Suit::Spades,
-};
 
 constexpr bool isRed(Suit suit)
 {

@@ -50,8 +50,10 @@ void TFormAppli::SetSizeChoice(int percent)
 namespace {
 
 // The room the window's frame takes around its client area. Before the
-// window is first mapped an X window manager has not told it yet: a title
-// bar and border on the large side of the usual are assumed.
+// window is first mapped an X window manager has not told it yet (Qt's xcb
+// platform reports no frame until then, Qt 6.4): a title bar and border on
+// the large side of the usual are assumed. Wayland clients draw their own
+// frame, and other platforms report theirs.
 QMargins frameOf(const QWidget& window)
 {
     if (const QWindow* handle = window.windowHandle()) {

@@ -7,8 +7,9 @@
 class QWidget;
 
 // What screen readers need from the game's own controls that Qt's widgets
-// do not give by themselves in this Qt: labels and the card layer read as
-// text, and a word when that text changes.
+// do not give by themselves in Qt 6.4 (Debian 12): a QLabel offers no text
+// interface there, so labels and the card layer get one here, and a word
+// when their text changes. Worth checking again when Debian's Qt moves.
 namespace a11y {
 
 // A widget whose whole content is one plain text, read-only, with no

@@ -105,9 +105,10 @@ void Surface::showPainted()
 
 void Surface::readyForNext(const QRegion& shown)
 {
-    // On X with shared memory, Qt makes sure the server has read a part of
-    // the window before it paints over it again, with a round trip to the
-    // server as that paint begins: for the reels, as every frame falls due.
+    // On X with shared memory (Qt 6.4's xcb backing store), Qt makes sure
+    // the server has read a part of the window before it paints over it
+    // again, with a round trip to the server as that paint begins: for the
+    // reels, as every frame falls due.
     // Begun now, right after a frame went out and with nothing due, that
     // wait is over before the next frame, which then only paints. (An
     // opaque window's backing store paints nothing at its beginning.)
