@@ -35,12 +35,15 @@ class Announcer;
 // split by subject:
 //   layout.cpp     the window and its controls, created once
 //   lifecycle.cpp  creation, closing and destruction
-//   play.cpp       game start, the pull, replay, crediting a win
-//   lever.cpp      the lever: press, release, the mouse or key held for it
-//   reels.cpp      the idle display and the twelve frames of a spin
-//   draw.cpp       the draw at the end of a spin and its payout
+//   play.cpp       game start, the pull, replay, crediting a win, what a
+//                  click on a button is
+//   lever.cpp      the lever's handlers; its input is the Lever (lever.h)
+//   reels.cpp      the idle display and frames 1 to 11 of a spin
+//   draw.cpp       frame 12 and the draw at the end of a spin, its payout
+//   announce.cpp   what a screen reader is told, wherever its focus is
 //   mute.cpp       the M key's mute, kept between runs, and its mark
 //   size.cpp       the window's size, kept between runs, fitted to the screen
+//   menu.cpp       the context menu and its windows
 class TFormAppli : public QWidget {
     Q_OBJECT
 public:

@@ -17,7 +17,8 @@ constexpr card::Suit reelSuit(int reel)
     return card::suitAt(reel - 1);
 }
 
-// Every card is painted at this size, its top-left corner at reelPlace().
+// Every card is this size at 100 %, its top-left corner at reelPlace(); the
+// window's size scales both (place::scaled).
 inline constexpr QSize kCardSize(100, 150);
 inline constexpr int kReelTop = 175;
 inline constexpr int kFirstReelLeft = 85;
