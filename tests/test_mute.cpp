@@ -2,6 +2,8 @@
 // while the sound is off, and what a screen reader is told.
 #include "windowfixture.h"
 
+#include "main/places.h"
+
 #include "platform/keyrepeat.h"
 #include "ownsettings.h"
 
@@ -18,8 +20,8 @@
 
 namespace {
 
-// Where the mark may paint, in the window's pixels.
-const QRect kMarkPlace(26, 22, 34, 28);
+// Where the mark may paint, in the window's pixels at 100 %.
+constexpr QRect kMarkPlace = place::ImgSonCoupe;
 
 struct Mute : OwnSettings, WindowTest {
     void SetUp() override
