@@ -24,20 +24,26 @@ namespace {
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
 
 // `kolbrix --check-sounds`: where each sound would be played from, for the
-// install check. Succeeds when both are found.
+// install check. Succeeds when both are found and are sounds it plays.
 int checkSounds()
 {
-    int missing = 0;
+    int bad = 0;
     for (const char* name : {sounds::kSpin, sounds::kWin}) {
         const QString path = SoundPlayer::locate(QString::fromLatin1(name));
-        if (path.isEmpty()) {
-            std::printf("missing: %s\n", name);
-            ++missing;
-        } else {
+        switch (SoundPlayer::playable(path)) {
+        case SoundPlayer::Playable::Yes:
             std::printf("%s\n", qPrintable(path));
+            continue;
+        case SoundPlayer::Playable::Missing:
+            std::printf("missing: %s\n", name);
+            break;
+        case SoundPlayer::Playable::NotASound:
+            std::printf("not a sound the game plays: %s\n", qPrintable(path));
+            break;
         }
+        ++bad;
     }
-    return missing == 0 ? Ok : Failed;
+    return bad == 0 ? Ok : Failed;
 }
 
 // Qt's platform module decides where the window goes, by Qt's own rules
