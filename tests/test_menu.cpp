@@ -6,7 +6,7 @@
 
 #include "main/paytable.h"
 #include "main/rules.h"
-#include "main/statistics.h"
+#include "main/statisticswindow.h"
 
 #include <QAccessible>
 #include <QAction>
