@@ -25,8 +25,18 @@ public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override
     {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        QSize s = widget()->sizeHint();
+        // Text that wraps may need more lines than it hints; and as long as
+        // a scroll bar shows, the area lays it out one bar narrower: with
+        // room for that, the bar goes once it is not needed.
+        if (widget()->hasHeightForWidth()) {
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+            s.setHeight(std::max(s.height(), widget()->heightForWidth(s.width() - bar)));
+        }
         const int f = 2 * frameWidth();
-        return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+        return s + QSize(f, f);
     }
 };
 
@@ -58,6 +68,8 @@ SideWindow::SideWindow(QWidget* game, const char* objectName, const QString& nam
     auto* column = new QVBoxLayout(this);
     column->addWidget(scroll_, 1);
     column->addLayout(buttons_);
+
+    voice_ = new a11y::Announcer(this);
 }
 
 void SideWindow::setContent(QWidget* content)
@@ -101,6 +113,14 @@ void SideWindow::bringUp()
     show();
     raise();
     activateWindow();
+}
+
+void SideWindow::done(int result)
+{
+    const bool active = isActiveWindow();
+    QDialog::done(result);
+    if (active && game_)
+        game_->activateWindow();
 }
 
 QMargins SideWindow::Frame() const
@@ -164,10 +184,6 @@ bool SideWindow::event(QEvent* event)
     // the focus itself comes first, and would cut it short.
     if (event->type() == QEvent::WindowActivate && tellOnActivation_) {
         tellOnActivation_ = false;
-        if (!voice_) {
-            voice_ = new a11y::Announcer(this);
-            voice_->show();
-        }
         voice_->say(accessibleDescription());
     }
     return QDialog::event(event);

@@ -36,6 +36,8 @@ public:
 
     // Shows it over the game, raised and active, the focus on « Fermer ».
     void bringUp();
+    // Closes it, and gives the keyboard back to the game.
+    void done(int result) override;
 
 signals:
     // Just before it shows, for a window whose content follows the game.
@@ -50,7 +52,7 @@ private:
     QScrollArea* scroll_;
     QHBoxLayout* buttons_;
     QPushButton* close_;
-    a11y::Announcer* voice_ = nullptr;
+    a11y::Announcer* voice_;
     bool tellOnActivation_ = false;
     QMargins fittedFrame_;
     // Its size and place for the game's screen and the frame it has or is

@@ -320,6 +320,8 @@ void StatisticsWindow::AskReset()
         if (box->clickedButton() == yes)
             stats_.Reset();
         box->deleteLater();
+        // The keyboard back to the figures, whatever the window manager does.
+        activateWindow();
     });
     box->open();
 }

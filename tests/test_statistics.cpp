@@ -192,8 +192,9 @@ TEST_F(Stats, AllGamesAddUpAcrossRunsAndThisGameStartsAfresh)
 {
     Count all;
     const Count first = playScriptedGame(seedFromEnvironment(), 30, &all);
-    // Written as the game goes, not only as it closes.
-    form->Stats().Flush();
+    // Written as the game goes, by the writer of its own accord, not only
+    // as the game closes.
+    EXPECT_TRUE(QTest::qWaitFor([] { return stored().pulls == 30; }, 10000));
     {
         SCOPED_TRACE("the file while the game is open");
         first.expectEqual(stored());
@@ -517,8 +518,8 @@ TEST_F(StoredStats, TheGameNeverWaitsForTheFile)
 
 // A game in a process of its own, for the tests that start one: it counts
 // pulls and draws (one in four paying line 12) into the settings folder it
-// is given, then closes as a game does, or, once they are written, waits to
-// be killed. KOLBRIX_STATS_CHILD="folder|pulls|close, each or kill".
+// is given, then closes as a game does, or waits to be killed.
+// KOLBRIX_STATS_CHILD="folder|pulls|close, each (written one by one) or kill".
 TEST(StatisticsInAnotherProcess, PlaysAsItIsTold)
 {
     const QStringList order = qEnvironmentVariable("KOLBRIX_STATS_CHILD").split(u'|');
@@ -533,8 +534,7 @@ TEST(StatisticsInAnotherProcess, PlaysAsItIsTold)
             game.Flush();
     }
     if (order[2] == QLatin1String("kill")) {
-        game.Flush();
-        std::puts("KOLBRIX-WRITTEN");
+        std::puts("KOLBRIX-PLAYED");
         std::fflush(stdout);
         // Till the kill: a closed input would end it.
         std::getchar();
@@ -564,10 +564,12 @@ TEST_F(TwoProcesses, AKilledGameKeepsWhatItCounted)
 {
     std::unique_ptr<QProcess> game = startGame(12, "kill");
     QByteArray said;
-    while (!said.contains("KOLBRIX-WRITTEN")) {
+    while (!said.contains("KOLBRIX-PLAYED")) {
         ASSERT_TRUE(game->waitForReadyRead(30000)) << "the game said: " << said.toStdString();
         said += game->readAllStandardOutput();
     }
+    // Its writer gets there by itself, while the game stays open.
+    EXPECT_TRUE(QTest::qWaitFor([] { return stored().draws == 12; }, 10000));
     game->kill();
     ASSERT_TRUE(game->waitForFinished(30000));
     EXPECT_EQ(game->exitStatus(), QProcess::CrashExit);
@@ -696,31 +698,51 @@ TEST_F(Stats, TheLargestHonestCountsAreKept)
     EXPECT_EQ(notice(), QString());
 }
 
-// Where the home's settings cannot be written (here a file stands where
-// their folder should be), the window says the figures will not be kept;
-// the game plays on.
+// Where the home's settings cannot be written, the window says the figures
+// will not be kept; the game plays on. (The tests run as root, whom no mode
+// bits stop: what stands in the way here is a file or a folder.)
 TEST_F(Stats, AHomeThatCannotBeWrittenIsToldInTheWindow)
 {
-    form.reset();
-    const QString folder = QFileInfo(settings::open().fileName()).absolutePath();
-    QDir(folder).removeRecursively();
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    restart();
-    // Said as soon as the window opens, before any pull.
-    EXPECT_TRUE(notice().contains(QStringLiteral("ne peuvent pas être enregistrées")))
-        << notice().toStdString();
-    start();
-    seedDraws(seedPaying(QString()));
-    pull();
-    platform.clock.advance(kSpin);
-    form->Stats().Flush();
-    EXPECT_FALSE(form->Stats().kept());
-    EXPECT_EQ(form->Stats().game().pulls, 1);
-    EXPECT_EQ(form->Stats().all().pulls, 1);
-    EXPECT_TRUE(notice().contains(settings::open().fileName())) << notice().toStdString();
-    EXPECT_EQ(credit(), "9");
+    const QString file = settings::open().fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    struct Row {
+        const char* what;
+        QString blocked; // made a file, the other a folder
+        QString made;
+    };
+    const Row rows[] = {
+        {"a file where the settings' folder should be", folder, {}},
+        {"a folder where the settings file should be", {}, file},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        form.reset();
+        QDir(folder).removeRecursively();
+        if (!r.blocked.isEmpty()) {
+            QFile blocker(r.blocked);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        if (!r.made.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(r.made));
+        restart();
+        // Said as soon as the window opens, before any pull.
+        EXPECT_TRUE(notice().contains(QStringLiteral("ne peuvent pas être enregistrées")))
+            << notice().toStdString();
+        start();
+        seedDraws(seedPaying(QString()));
+        pull();
+        platform.clock.advance(kSpin);
+        form->Stats().Flush();
+        EXPECT_FALSE(form->Stats().kept());
+        EXPECT_EQ(form->Stats().game().pulls, 1);
+        EXPECT_EQ(form->Stats().all().pulls, 1);
+        EXPECT_EQ(form->Stats().all().draws, 1);
+        EXPECT_TRUE(notice().contains(file)) << notice().toStdString();
+        EXPECT_EQ(credit(), "9");
+        form.reset();
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+    }
 }
 
 // ---------------------------------------------------------------------------
