@@ -5,11 +5,12 @@
 #include "main/sidewindow.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 SideWindow* MakeAboutWindow(QWidget* game)
 {
     auto* w = new SideWindow(game, "FenetreAPropos", QStringLiteral("À propos"));
-    auto* text = new QLabel;
+    auto* text = new QLabel(w->page());
     text->setObjectName(QStringLiteral("TexteAPropos"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -25,7 +26,7 @@ SideWindow* MakeAboutWindow(QWidget* game)
         "Les réglages (son coupé, taille) et les statistiques sont gardés dans :\n%2")
                       .arg(QStringLiteral(KOLBRIX_VERSION), settings::open().fileName()));
     text->setMinimumWidth(420);
-    w->setContent(text);
+    (new QVBoxLayout(w->page()))->addWidget(text);
     w->setSpokenText(text->text());
     return w;
 }

@@ -15,7 +15,7 @@
 SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
 {
     auto* w = new SideWindow(game, "FenetreRegles", QStringLiteral("Règles du jeu"));
-    auto* page = new QWidget;
+    QWidget* page = w->page();
 
     auto* rules = new QLabel(page);
     rules->setObjectName(QStringLiteral("TexteRegles"));
@@ -61,21 +61,18 @@ SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
     table->setRowStretch(lines + 2, 1);
 
     auto* row = new QHBoxLayout(page);
-    row->setContentsMargins({});
     row->addWidget(rules, 0, Qt::AlignTop);
     row->addSpacing(16);
     row->addLayout(table);
-    w->setContent(page);
 
-    // Read out: the rules' sentences, then the pay table as the window
-    // shows it rather than the panel's arrows.
+    // Read out: the rules' sentences (the paragraph under the panel's
+    // heading), then the pay table as the window shows it rather than the
+    // panel's arrows.
     QStringList spoken;
-    for (const QString& line : RulesText().split(QStringLiteral("\r\n"))) {
-        const QString l = line.trimmed();
-        if (l.startsWith(u'-'))
+    for (const QString& line : RulesText().split(QStringLiteral("\r\n")).mid(3)) {
+        if (line.trimmed().isEmpty())
             break;
-        if (!l.isEmpty() && l != QLatin1String("INFORMATION"))
-            spoken << l;
+        spoken << line.trimmed();
     }
     spoken << title->text() + QStringLiteral(" : ") + spokenTable.join(QStringLiteral(" ; "))
                   + QStringLiteral(".")

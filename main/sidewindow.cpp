@@ -3,8 +3,8 @@
 #include "main/sidewindow.h"
 
 #include "main/menu.h"
-#include "platform/accessible.h"
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -55,6 +55,10 @@ SideWindow::SideWindow(QWidget* game, const char* objectName, const QString& nam
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    page_ = new QGroupBox(name);
+    page_->setFlat(true);
+    page_->setAutoFillBackground(false);
+    scroll_->setWidget(page_);
 
     close_ = new QPushButton(QStringLiteral("Fermer"), this);
     close_->setObjectName(QStringLiteral("BtnFermer"));
@@ -68,19 +72,11 @@ SideWindow::SideWindow(QWidget* game, const char* objectName, const QString& nam
     auto* column = new QVBoxLayout(this);
     column->addWidget(scroll_, 1);
     column->addLayout(buttons_);
-
-    voice_ = new a11y::Announcer(this);
 }
 
-void SideWindow::setContent(QWidget* content)
+QWidget* SideWindow::page() const
 {
-    content->setAutoFillBackground(false);
-    scroll_->setWidget(content);
-}
-
-QWidget* SideWindow::content() const
-{
-    return scroll_->widget();
+    return page_;
 }
 
 QPushButton* SideWindow::addButton(const QString& text, const char* objectName)
@@ -103,7 +99,6 @@ void SideWindow::bringUp()
         emit aboutToShow();
         Fit();
         close_->setFocus();
-        tellOnActivation_ = true;
         if (!windowHandle()) {
             create();
             // Once the window manager has framed it, its frame is known.
@@ -176,15 +171,4 @@ bool SideWindow::eventFilter(QObject* watched, QEvent* event)
         && Frame() != fittedFrame_)
         Fit();
     return QDialog::eventFilter(watched, event);
-}
-
-bool SideWindow::event(QEvent* event)
-{
-    // Read out once the window has the focus: what a screen reader says of
-    // the focus itself comes first, and would cut it short.
-    if (event->type() == QEvent::WindowActivate && tellOnActivation_) {
-        tellOnActivation_ = false;
-        voice_->say(accessibleDescription());
-    }
-    return QDialog::event(event);
 }

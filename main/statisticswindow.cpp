@@ -202,7 +202,7 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     , stats_(stats)
 {
     const Odds& odds = TheOdds();
-    auto* page = new QWidget;
+    QWidget* page = this->page();
 
     // Each table: its heads, then its rows; the first column at the left,
     // the figures at the right.
@@ -271,7 +271,6 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     credit->setObjectName(QStringLiteral("game.credit"));
 
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins({});
     column->addWidget(notice_);
     column->addLayout(table({{}, QStringLiteral("Cette partie"), QStringLiteral("Toutes les parties"),
                              QStringLiteral("Théorique")},
@@ -285,7 +284,6 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     column->addWidget(text(page, QStringLiteral("Crédit au fil de cette partie"), true));
     column->addWidget(chart_);
     column->addWidget(credit);
-    setContent(page);
 
     QPushButton* reset = addButton(QStringLiteral("Remettre à zéro"), "BtnRemettreAZero");
     connect(reset, &QPushButton::clicked, this, &StatisticsWindow::AskReset);

@@ -11,7 +11,6 @@
 #include "main/rules.h"
 #include "main/settings.h"
 #include "main/statisticswindow.h"
-#include "platform/accessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -535,10 +534,12 @@ TEST(SideWindowsOnScreens, EachFitsTheScreenAndOpensOverTheGame)
     }
 }
 
-// A screen reader hears each window's text as it opens, after its title:
-// the window carries it as its description, and tells it as news once it
-// is active, each time it opens (Qt sends the news to a screen reader's bus
-// only, which the offscreen platform has not: the display tests hear it).
+// A screen reader presents a dialog as it opens by its title, then the
+// texts in it that label nothing, or where there are none its description
+// (Orca: « Statistiques — Kolbrix dialog Cette partie : … », then « Fermer
+// push button »). Each window is a dialog whose every text is labelled by
+// its page, and whose description is its text made to be heard; the
+// display tests hear it with Orca.
 TEST_F(SideWindows, EachIsReadOutAsItOpens)
 {
     playSome();
@@ -568,25 +569,23 @@ TEST_F(SideWindows, EachIsReadOutAsItOpens)
         const QString description = iface->text(QAccessible::Description);
         for (const QString& part : r.says)
             EXPECT_TRUE(description.contains(part)) << part.toStdString() << " not in " << description.toStdString();
-        auto* voice = w->findChild<a11y::Announcer*>();
-        ASSERT_NE(voice, nullptr);
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(voice)->role(), QAccessible::Notification);
-        EXPECT_EQ(voice->said(), description);
-        // Once each time it opens.
-        QStringList heard;
-        QObject listening;
-        QObject::connect(voice, &a11y::Announcer::announced, &listening,
-                         [&heard](const QString& t) { heard << t; });
-        for (int again = 0; again < 2; ++again) {
-            type(Qt::Key_Escape);
-            ASSERT_FALSE(w->isVisible());
-            EXPECT_EQ(heard.size(), again);
-            open(r.side);
-            EXPECT_EQ(heard.size(), again + 1);
+        // Words, not the panel's arrows.
+        EXPECT_FALSE(description.contains(QStringLiteral("=>"))) << description.toStdString();
+        // Nothing else is read in its place.
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+            QAccessibleInterface* l = QAccessible::queryAccessibleInterface(label);
+            EXPECT_FALSE(l->relations(QAccessible::Label).isEmpty())
+                << "unlabelled: " << label->text().left(40).toStdString();
         }
-        EXPECT_EQ(heard.last(), description);
         type(Qt::Key_Escape);
     }
+    // The statistics' description follows the game.
+    seedDraws(seedPaying(QString()));
+    pull();
+    platform.clock.advance(12 * machine::kStepMs);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(form->findChild<StatisticsWindow*>())
+                    ->text(QAccessible::Description)
+                    .contains(QStringLiteral("Cette partie : 4 tirages, 1 gagnant")));
 }
 
 // The program names itself once; the settings are the same file whether

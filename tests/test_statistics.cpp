@@ -722,8 +722,9 @@ TEST_F(Stats, AHomeThatCannotBeWrittenIsToldInTheWindow)
             QFile blocker(r.blocked);
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         }
-        if (!r.made.isEmpty())
+        if (!r.made.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(r.made));
+        }
         restart();
         // Said as soon as the window opens, before any pull.
         EXPECT_TRUE(notice().contains(QStringLiteral("ne peuvent pas être enregistrées")))
