@@ -55,6 +55,8 @@ SideWindow::SideWindow(QWidget* game, const char* objectName, const QString& nam
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    // A titled group labels each text on it: a screen reader then finds no
+    // loose text to read as the window opens, and reads its description.
     page_ = new QGroupBox(name);
     page_->setFlat(true);
     page_->setAutoFillBackground(false);
