@@ -194,6 +194,83 @@ struct Cell {
     QString description = {};
     std::function<QString()> value = {};
 };
+using Rows = QList<QList<Cell>>;
+
+// A figure of one scope, as the statistics stand when it is asked for.
+template <typename Of>
+std::function<QString()> scoped(const Statistics& stats, const Scope& s, Of of)
+{
+    return [&stats, &s, of] { return of((stats.*s.tally)()); };
+}
+
+// A row per entry of kRows: by scope, then the par sheet's figure where it
+// has one.
+Rows summaryRows(const Statistics& stats, const Odds& odds)
+{
+    Rows rows;
+    for (const Row& row : kRows) {
+        const QString title = QString::fromUtf8(row.title);
+        QList<Cell> cells {{title}};
+        for (const Scope& s : kScopes)
+            cells << Cell {{}, QStringLiteral("%1.%2").arg(QLatin1String(s.id), QLatin1String(row.id)),
+                           title + QStringLiteral(", ") + QString::fromUtf8(s.title).toLower(),
+                           scoped(stats, s, row.of)};
+        if (row.odds)
+            cells << Cell {row.odds(odds), QStringLiteral("odds.%1").arg(QLatin1String(row.id)),
+                           QString::fromUtf8(row.oddsTitle)};
+        rows << cells;
+    }
+    return rows;
+}
+
+// A row per line of the pay table: its gain, then by scope the wins seen
+// and those the par sheet expects of as many draws.
+Rows lineRows(const Statistics& stats, const Odds& odds)
+{
+    Rows rows;
+    for (int i = 0; i < Statistics::kLines; ++i) {
+        const QString name = LineName(i);
+        const double p = odds.lineProbability[i];
+        QList<Cell> cells {{name}, {QString::number(payout::kPaytable[i].gain)}};
+        for (const Scope& s : kScopes) {
+            const QString id = QStringLiteral("%1.line%2").arg(QLatin1String(s.id)).arg(i + 1);
+            const QString scope = QString::fromUtf8(s.title).toLower();
+            cells << Cell {{}, id, name + QStringLiteral(", gains, ") + scope,
+                           scoped(stats, s, [i](const Tally& t) { return number(t.lineWins[i]); })}
+                  << Cell {{}, id + QStringLiteral(".expected"),
+                           name + QStringLiteral(", gains attendus, ") + scope,
+                           scoped(stats, s, [p](const Tally& t) { return decimal(double(t.draws) * p); })};
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+// A table on `page`: its heads, then its rows, the first column at the
+// left, the figures at the right; each figure's label goes into `figures`.
+QGridLayout* table(QWidget* page, const QStringList& heads, const Rows& rows,
+                   std::vector<std::pair<QLabel*, std::function<QString()>>>& figures)
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    const auto align = [](int column) {
+        return (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+    };
+    for (int c = 0; c < heads.size(); ++c)
+        grid->addWidget(text(page, heads[c], true), 0, c, align(c));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const Cell& cell = rows[r][c];
+            QLabel* l = text(page, cell.text);
+            l->setAlignment(align(c));
+            l->setObjectName(cell.id);
+            l->setAccessibleDescription(cell.description);
+            if (cell.value)
+                figures.emplace_back(l, cell.value);
+            grid->addWidget(l, r + 1, c);
+        }
+    return grid;
+}
 
 } // namespace
 
@@ -203,65 +280,6 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
 {
     const Odds& odds = TheOdds();
     QWidget* page = this->page();
-
-    // Each table: its heads, then its rows; the first column at the left,
-    // the figures at the right.
-    const auto table = [this, page](const QStringList& heads, const QList<QList<Cell>>& rows) {
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(14);
-        const auto align = [](int column) {
-            return (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-        };
-        for (int c = 0; c < heads.size(); ++c)
-            grid->addWidget(text(page, heads[c], true), 0, c, align(c));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c) {
-                const Cell& cell = rows[r][c];
-                QLabel* l = text(page, cell.text);
-                l->setAlignment(align(c));
-                l->setObjectName(cell.id);
-                l->setAccessibleDescription(cell.description);
-                if (cell.value)
-                    figures_.emplace_back(l, cell.value);
-                grid->addWidget(l, r + 1, c);
-            }
-        return grid;
-    };
-    const auto scoped = [this](const Scope& s, auto of) {
-        return [this, &s, of] { return of((stats_.*s.tally)()); };
-    };
-
-    QList<QList<Cell>> summary;
-    for (const Row& row : kRows) {
-        const QString title = QString::fromUtf8(row.title);
-        QList<Cell> cells {{title}};
-        for (const Scope& s : kScopes)
-            cells << Cell {{}, QStringLiteral("%1.%2").arg(QLatin1String(s.id), QLatin1String(row.id)),
-                           title + QStringLiteral(", ") + QString::fromUtf8(s.title).toLower(),
-                           scoped(s, row.of)};
-        if (row.odds)
-            cells << Cell {row.odds(odds), QStringLiteral("odds.%1").arg(QLatin1String(row.id)),
-                           QString::fromUtf8(row.oddsTitle)};
-        summary << cells;
-    }
-
-    QList<QList<Cell>> lines;
-    for (int i = 0; i < Statistics::kLines; ++i) {
-        const QString name = LineName(i);
-        QList<Cell> cells {{name}, {QString::number(payout::kPaytable[i].gain)}};
-        for (const Scope& s : kScopes) {
-            const QString id = QStringLiteral("%1.line%2").arg(QLatin1String(s.id)).arg(i + 1);
-            const QString scope = QString::fromUtf8(s.title).toLower();
-            const double p = odds.lineProbability[i];
-            cells << Cell {{}, id, name + QStringLiteral(", gains, ") + scope,
-                           scoped(s, [i](const Tally& t) { return number(t.lineWins[i]); })}
-                  << Cell {{}, id + QStringLiteral(".expected"),
-                           name + QStringLiteral(", gains attendus, ") + scope,
-                           scoped(s, [p](const Tally& t) { return decimal(double(t.draws) * p); })};
-        }
-        lines << cells;
-    }
-
     notice_ = text(page, {});
     notice_->setObjectName(QStringLiteral("AvisStatistiques"));
     notice_->setWordWrap(true);
@@ -272,14 +290,16 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
 
     auto* column = new QVBoxLayout(page);
     column->addWidget(notice_);
-    column->addLayout(table({{}, QStringLiteral("Cette partie"), QStringLiteral("Toutes les parties"),
+    column->addLayout(table(page,
+                            {{}, QStringLiteral("Cette partie"), QStringLiteral("Toutes les parties"),
                              QStringLiteral("Théorique")},
-                            summary));
+                            summaryRows(stats_, odds), figures_));
     column->addSpacing(10);
-    column->addLayout(table({QStringLiteral("Ligne du tableau des gains"), QStringLiteral("Gain"),
+    column->addLayout(table(page,
+                            {QStringLiteral("Ligne du tableau des gains"), QStringLiteral("Gain"),
                              QStringLiteral("Cette partie"), QStringLiteral("attendus"),
                              QStringLiteral("Toutes"), QStringLiteral("attendus")},
-                            lines));
+                            lineRows(stats_, odds), figures_));
     column->addSpacing(10);
     column->addWidget(text(page, QStringLiteral("Crédit au fil de cette partie"), true));
     column->addWidget(chart_);
