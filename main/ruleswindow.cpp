@@ -77,6 +77,6 @@ SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
     spoken << title->text() + QStringLiteral(" : ") + spokenTable.join(QStringLiteral(" ; "))
                   + QStringLiteral(".")
            << note->text();
-    w->setSpokenText(spoken.join(u'\n'));
+    w->setSpokenText(spoken.join(u' '));
     return w;
 }

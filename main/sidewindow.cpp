@@ -92,7 +92,11 @@ QPushButton* SideWindow::addButton(const QString& text, const char* objectName)
 
 void SideWindow::setSpokenText(const QString& text)
 {
-    setAccessibleDescription(text);
+    // One line: a screen reader makes no more of a line break than a space.
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    setAccessibleDescription(lines.join(u' '));
 }
 
 void SideWindow::bringUp()

@@ -569,8 +569,9 @@ TEST_F(SideWindows, EachIsReadOutAsItOpens)
         const QString description = iface->text(QAccessible::Description);
         for (const QString& part : r.says)
             EXPECT_TRUE(description.contains(part)) << part.toStdString() << " not in " << description.toStdString();
-        // Words, not the panel's arrows.
+        // Words, not the panel's arrows; one line.
         EXPECT_FALSE(description.contains(QStringLiteral("=>"))) << description.toStdString();
+        EXPECT_FALSE(description.contains(u'\n')) << description.toStdString();
         // Nothing else is read in its place.
         for (QLabel* label : w->findChildren<QLabel*>()) {
             QAccessibleInterface* l = QAccessible::queryAccessibleInterface(label);
