@@ -145,7 +145,7 @@ public:
     void ToggleSound();
 
     // The context menu (menu.cpp) and the statistics (statistics.cpp). The
-    // menu and its windows are made when first asked for.
+    // menu and its windows (sidewindow.h) are made when first asked for.
     Statistics& Stats() { return *stats_; }
     QMenu* ContextMenu();
     void ShowContextMenu(QPoint globalPos);
@@ -159,9 +159,9 @@ private:
     bool ContextMenuFromControl(QContextMenuEvent* event);
     Statistics* stats_ = nullptr;
     QMenu* menu_ = nullptr;
-    QWidget* rulesWindow_ = nullptr;
-    QWidget* statisticsWindow_ = nullptr;
-    QWidget* aboutWindow_ = nullptr;
+    class SideWindow* rulesWindow_ = nullptr;
+    SideWindow* statisticsWindow_ = nullptr;
+    SideWindow* aboutWindow_ = nullptr;
     void CreateMenuKeys();
 public:
 

@@ -5,13 +5,14 @@
 #include "main/menu.h"
 
 #include "main/aboutwindow.h"
+#include "main/formaccessible.h"
 #include "main/formappli.h"
 #include "main/lever.h"
 #include "main/ruleswindow.h"
-#include "main/statistics.h"
+#include "main/statisticswindow.h"
 #include "resources/art/palette.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -30,42 +31,6 @@ QPalette MenuPalette()
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, art::kPanelGrey);
     return p;
-}
-
-namespace {
-
-class FormAccessible final : public QAccessibleWidget {
-public:
-    explicit FormAccessible(TFormAppli* form)
-        : QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Client)
-    {
-    }
-    QStringList actionNames() const override
-    {
-        return QAccessibleWidget::actionNames() << showMenuAction();
-    }
-    void doAction(const QString& name) override
-    {
-        if (name == showMenuAction())
-            static_cast<TFormAppli*>(widget())->ShowContextMenuFromKeyboard();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override
-    {
-        if (name == showMenuAction())
-            return {QStringLiteral("Menu"), QStringLiteral("Shift+F10")};
-        return QAccessibleWidget::keyBindingsForAction(name);
-    }
-};
-
-} // namespace
-
-QAccessibleInterface* FormAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TFormAppli") && object && object->isWidgetType())
-        return new FormAccessible(static_cast<TFormAppli*>(object));
-    return nullptr;
 }
 
 void TFormAppli::CreateMenuKeys()
@@ -175,34 +140,23 @@ QMenu* TFormAppli::ContextMenu()
     return menu_;
 }
 
-namespace {
-
-void bringUp(QWidget* w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-} // namespace
-
 void TFormAppli::ShowRules()
 {
     if (!rulesWindow_)
-        rulesWindow_ = MakeRulesWindow(this);
-    bringUp(rulesWindow_);
+        rulesWindow_ = MakeRulesWindow(this, LbInfo);
+    rulesWindow_->bringUp();
 }
 
 void TFormAppli::ShowStatistics()
 {
     if (!statisticsWindow_)
         statisticsWindow_ = new StatisticsWindow(*stats_, this);
-    bringUp(statisticsWindow_);
+    statisticsWindow_->bringUp();
 }
 
 void TFormAppli::ShowAbout()
 {
     if (!aboutWindow_)
         aboutWindow_ = MakeAboutWindow(this);
-    bringUp(aboutWindow_);
+    aboutWindow_->bringUp();
 }
