@@ -3,6 +3,7 @@
 #include "app/systemplatform.h"
 #include "app/termination.h"
 #include "main/formappli.h"
+#include "main/settings.h"
 #include "main/sounds.h"
 #include "platform/sound.h"
 
@@ -171,7 +172,8 @@ int play(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));
+    QCoreApplication::setOrganizationName(QLatin1String(settings::kOrganization));
+    QCoreApplication::setApplicationName(QLatin1String(settings::kApplication));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRIX_VERSION));
 
     // The command line is read before any window system is touched, so help,

@@ -6,6 +6,8 @@
 #include "main/formappli.h"
 
 #include "main/places.h"
+#include "main/settings.h"
+#include "main/statistics.h"
 #include "platform/keyrepeat.h"
 #include "platform/platform.h"
 #include "resources/art/palette.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -21,12 +22,6 @@
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("sound/muted");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
-}
 
 // Paints a crossed-out loudspeaker while the sound is off, nothing while it
 // is on: then it lets the mouse through and the table shows as before.
@@ -133,7 +128,7 @@ void TFormAppli::CreateMute()
 
     new MuteKey(this, [this] { ToggleSound(); });
 
-    soundMuted_ = settings().value(kSettingsKey, false).toBool();
+    soundMuted_ = settings::open().value(QLatin1String(settings::kMuted), false).toBool();
     mark->setMuted(soundMuted_);
     platform_.setSoundMuted(soundMuted_);
 }
@@ -143,6 +138,6 @@ void TFormAppli::ToggleSound()
     soundMuted_ = !soundMuted_;
     platform_.setSoundMuted(soundMuted_);
     static_cast<MuteMark*>(ImgSonCoupe)->setMuted(soundMuted_);
-    settings().setValue(kSettingsKey, soundMuted_);
+    stats_->KeepSetting(settings::kMuted, soundMuted_);
     Announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
 }

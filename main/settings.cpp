@@ -11,9 +11,7 @@ QString lineWinsKey(int line)
 
 QSettings open()
 {
-    // The same file either way: named by the program, or here.
-    if (QCoreApplication::organizationName().isEmpty())
-        return QSettings(QLatin1String(kOrganization), QLatin1String(kApplication));
+    // Placed by the names the program gave itself.
     return QSettings();
 }
 

@@ -7,9 +7,9 @@
 // one way to the settings object, ~/.config/kolbrix/kolbrix.conf on Linux.
 namespace settings {
 
-// The program's names, which place the file. The program sets them once
-// (QCoreApplication::setOrganizationName, setApplicationName); until it
-// does, open() names them itself.
+// The program's names, which place the file: the program sets them once,
+// before anything opens the settings (QCoreApplication::setOrganizationName,
+// setApplicationName).
 inline constexpr char kOrganization[] = "kolbrix";
 inline constexpr char kApplication[] = "kolbrix";
 

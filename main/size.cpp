@@ -6,11 +6,12 @@
 
 #include "main/lever.h"
 #include "main/places.h"
+#include "main/settings.h"
+#include "main/statistics.h"
 #include "platform/surface.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
 #include <algorithm>
@@ -19,12 +20,6 @@
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("window/size");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
-}
 
 bool isSizeChoice(int percent)
 {
@@ -41,7 +36,7 @@ void TFormAppli::SetSizeChoice(int percent)
     if (!isSizeChoice(percent))
         return;
     sizeChoice_ = percent;
-    settings().setValue(kSettingsKey, percent);
+    stats_->KeepSetting(settings::kSize, percent);
     ApplySize();
     if (isVisible())
         KeepOnScreen();
@@ -128,7 +123,7 @@ void TFormAppli::showEvent(QShowEvent* event)
 void TFormAppli::ReadSizeChoice()
 {
     bool read = false;
-    const int kept = settings().value(kSettingsKey, 100).toInt(&read);
+    const int kept = settings::open().value(QLatin1String(settings::kSize), 100).toInt(&read);
     sizeChoice_ = read && isSizeChoice(kept) ? kept : 100;
 }
 

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using Tally = Statistics::Tally;
@@ -133,8 +134,13 @@ public:
     // Writes what waits, if anything does.
     void write()
     {
-        if (resetPending_ || pending_ != Delta {})
+        if (resetPending_ || pending_ != Delta {} || !otherSettings_.empty())
             check();
+    }
+    void keep(const QString& key, const QVariant& value)
+    {
+        otherSettings_.insert_or_assign(key, value);
+        WriteSoon();
     }
     // Writes what waits, or with nothing waiting reads what other games
     // wrote and tries whether it could write; tells how it went.
@@ -146,6 +152,8 @@ private:
     Tally known_; // the file as last read or written
     Delta pending_;
     bool resetPending_ = false;
+    // The game's other settings waiting to be written, the latest of each.
+    std::map<QString, QVariant> otherSettings_;
     quint64 through_ = 0;
     bool writeQueued_ = false;
     Tell tell_;
@@ -199,8 +207,12 @@ bool StatisticsStore::WriteUnderLock(QStringList* damaged)
         if (resetPending_)
             s.remove(QLatin1String(settings::kStatsGroup));
         writeTally(s, sums);
-        s.sync();
     }
+    for (const auto& [key, value] : otherSettings_)
+        s.setValue(key, value);
+    const bool writing = adding || !otherSettings_.empty();
+    if (writing)
+        s.sync();
     if (s.status() != QSettings::NoError || !s.isWritable()) {
         known_ = stored;
         return false;
@@ -208,12 +220,13 @@ bool StatisticsStore::WriteUnderLock(QStringList* damaged)
     known_ = sums;
     pending_ = {};
     resetPending_ = false;
+    otherSettings_.clear();
     // QSettings reads its file again only when its size or time has
     // changed: another game's write of the same size within one tick of the
     // file system's clock would go unseen here, and be written over. So
     // each write leaves the file later than the one before it.
     QFile file(fileName_);
-    if (adding && before.isValid() && QFileInfo(fileName_).lastModified() <= before
+    if (writing && before.isValid() && QFileInfo(fileName_).lastModified() <= before
         && file.open(QIODevice::ReadOnly))
         file.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
     return true;
@@ -320,6 +333,11 @@ void Statistics::Flush()
         store_, [store = store_] { store->write(); }, Qt::BlockingQueuedConnection);
     // Its report is on its way to this thread: take it now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void Statistics::KeepSetting(const char* key, const QVariant& value)
+{
+    ToStore([key = QString::fromLatin1(key), value](StatisticsStore& store) { store.keep(key, value); });
 }
 
 void Statistics::CheckKept()

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <deque>
@@ -92,6 +93,9 @@ public:
 
     // Asks the writer whether the file can be written; `changed` tells.
     void CheckKept();
+    // Keeps one of the game's other settings (the mute, the size): written
+    // by the same writer, off the game's thread and under the same lock.
+    void KeepSetting(const char* key, const QVariant& value);
     // Returns once every event so far is written or has failed to be, and
     // this object knows how it went.
     void Flush();
