@@ -7,7 +7,7 @@
 #include "main/paytable.h"
 #include "main/settings.h"
 #include "resources/art/palette.h"
-#include "tools/parsheet.h"
+#include "tools/odds.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -21,26 +21,6 @@
 #include <algorithm>
 
 using Tally = Statistics::Tally;
-
-const Odds& TheOdds()
-{
-    static const Odds odds = [] {
-        const parsheet::Sheet sheet = parsheet::compute();
-        Odds o;
-        const auto french = [](std::string s) {
-            return QString::fromStdString(s).replace(u'.', u',');
-        };
-        parsheet::Fixed percent = sheet.returnToPlayer.times(100);
-        o.returnPercent = french(percent.toString(2));
-        o.hitOneIn = french(parsheet::oneIn(sheet.hits, 2));
-        o.hitRate = parsheet::Fixed::ofCount(sheet.hits).toDouble();
-        // The sheet has one row per line of the pay table, in its order.
-        for (int i = 0; i < Statistics::kLines && i < int(sheet.rows.size()); ++i)
-            o.lineProbability[i] = parsheet::Fixed::ofCount(sheet.rows[i].count).toDouble();
-        return o;
-    }();
-    return odds;
-}
 
 namespace {
 
@@ -94,7 +74,7 @@ struct Row {
     const char* id;
     const char* title;
     QString (*of)(const Tally&);
-    QString (*odds)(const Odds&) = nullptr;
+    QString (*odds)() = nullptr;
     const char* oddsTitle = nullptr;
 };
 const Row kRows[] = {
@@ -106,9 +86,10 @@ const Row kRows[] = {
     {"longestDry", "Plus longue série sans gain", [](const Tally& t) { return number(t.longestDry); }},
     {"refills", "Recharges (REJOUER)", [](const Tally& t) { return number(t.refills); }},
     {"return", "Retour (crédits gagnés par crédit joué)", returnOf,
-     [](const Odds& o) { return o.returnPercent + kNbsp + QStringLiteral("%"); }, "Retour théorique"},
+     [] { return QLatin1String(odds::kReturnPercent) + kNbsp + QStringLiteral("%"); },
+     "Retour théorique"},
     {"hits", "Fréquence des gains", hitsOf,
-     [](const Odds& o) { return QStringLiteral("1 sur ") + o.hitOneIn; },
+     [] { return QStringLiteral("1 sur ") + QLatin1String(odds::kHitOneIn); },
      "Fréquence théorique des gains"},
 };
 
@@ -205,7 +186,7 @@ std::function<QString()> scoped(const Statistics& stats, const Scope& s, Of of)
 
 // A row per entry of kRows: by scope, then the par sheet's figure where it
 // has one.
-Rows summaryRows(const Statistics& stats, const Odds& odds)
+Rows summaryRows(const Statistics& stats)
 {
     Rows rows;
     for (const Row& row : kRows) {
@@ -216,7 +197,7 @@ Rows summaryRows(const Statistics& stats, const Odds& odds)
                            title + QStringLiteral(", ") + QString::fromUtf8(s.title).toLower(),
                            scoped(stats, s, row.of)};
         if (row.odds)
-            cells << Cell {row.odds(odds), QStringLiteral("odds.%1").arg(QLatin1String(row.id)),
+            cells << Cell {row.odds(), QStringLiteral("odds.%1").arg(QLatin1String(row.id)),
                            QString::fromUtf8(row.oddsTitle)};
         rows << cells;
     }
@@ -225,12 +206,12 @@ Rows summaryRows(const Statistics& stats, const Odds& odds)
 
 // A row per line of the pay table: its gain, then by scope the wins seen
 // and those the par sheet expects of as many draws.
-Rows lineRows(const Statistics& stats, const Odds& odds)
+Rows lineRows(const Statistics& stats)
 {
     Rows rows;
     for (int i = 0; i < Statistics::kLines; ++i) {
         const QString name = LineName(i);
-        const double p = odds.lineProbability[i];
+        const double p = odds::kLineProbability[i];
         QList<Cell> cells {{name}, {QString::number(payout::kPaytable[i].gain)}};
         for (const Scope& s : kScopes) {
             const QString id = QStringLiteral("%1.line%2").arg(QLatin1String(s.id)).arg(i + 1);
@@ -278,7 +259,6 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     : SideWindow(game, "FenetreStatistiques", QStringLiteral("Statistiques"))
     , stats_(stats)
 {
-    const Odds& odds = TheOdds();
     QWidget* page = this->page();
     notice_ = text(page, {});
     notice_->setObjectName(QStringLiteral("AvisStatistiques"));
@@ -293,13 +273,13 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     column->addLayout(table(page,
                             {{}, QStringLiteral("Cette partie"), QStringLiteral("Toutes les parties"),
                              QStringLiteral("Théorique")},
-                            summaryRows(stats_, odds), figures_));
+                            summaryRows(stats_), figures_));
     column->addSpacing(10);
     column->addLayout(table(page,
                             {QStringLiteral("Ligne du tableau des gains"), QStringLiteral("Gain"),
                              QStringLiteral("Cette partie"), QStringLiteral("attendus"),
                              QStringLiteral("Toutes"), QStringLiteral("attendus")},
-                            lineRows(stats_, odds), figures_));
+                            lineRows(stats_), figures_));
     column->addSpacing(10);
     column->addWidget(text(page, QStringLiteral("Crédit au fil de cette partie"), true));
     column->addWidget(chart_);
@@ -395,6 +375,6 @@ void StatisticsWindow::Refresh()
                                count(t.wins, "gagnant", "gagnants"),
                                count(t.won, "crédit gagné", "crédits gagnés"), returnOf(t));
     }
-    spoken << QStringLiteral("Retour théorique : %1\u00a0%.").arg(TheOdds().returnPercent);
+    spoken << QStringLiteral("Retour théorique : %1\u00a0%.").arg(QLatin1String(odds::kReturnPercent));
     setSpokenText((notices + spoken).join(u' '));
 }

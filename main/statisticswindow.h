@@ -12,17 +12,6 @@
 
 class QLabel;
 
-// The par sheet's figures that the statistics are set beside: exact, from
-// the pay table and the draw's scaling.
-struct Odds {
-    QString returnPercent;  // "59,52"
-    QString hitOneIn;       // "17,07"
-    double hitRate = 0;
-    std::array<double, Statistics::kLines> lineProbability {};
-};
-// Worked out once, on first use.
-const Odds& TheOdds();
-
 // « Statistiques »: every figure as text, for this game and all games, the
 // pay table's lines beside what the par sheet expects, a chart of this
 // game's credit, and « Remettre à zéro », which asks first.
