@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SideWindow* MakeAboutWindow(QWidget* game)
+SideWindow* makeAboutWindow(QWidget* game)
 {
     auto* w = new SideWindow(game, "FenetreAPropos", QStringLiteral("À propos"));
     auto* text = new QLabel(w->page());

@@ -5,4 +5,4 @@ class SideWindow;
 
 // « À propos de Kolbrix »: the version, the licence, the card deck's credit
 // and where the settings are kept.
-SideWindow* MakeAboutWindow(QWidget* game);
+SideWindow* makeAboutWindow(QWidget* game);

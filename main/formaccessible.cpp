@@ -21,7 +21,7 @@ public:
     void doAction(const QString& name) override
     {
         if (name == showMenuAction())
-            static_cast<TFormAppli*>(widget())->ShowContextMenuFromKeyboard();
+            static_cast<TFormAppli*>(widget())->showContextMenuFromKeyboard();
         else
             QAccessibleWidget::doAction(name);
     }
@@ -35,7 +35,7 @@ public:
 
 } // namespace
 
-QAccessibleInterface* FormAccessibleFactory(const QString& className, QObject* object)
+QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("TFormAppli") && object && object->isWidgetType())
         return new FormAccessible(static_cast<TFormAppli*>(object));

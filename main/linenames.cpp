@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-QString LineName(int line)
+QString lineName(int line)
 {
     const payout::Line& l = payout::kPaytable[line];
     QStringList ranks;

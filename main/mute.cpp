@@ -119,25 +119,25 @@ private:
 
 } // namespace
 
-void TFormAppli::CreateMute()
+void TFormAppli::createMute()
 {
     auto* mark = new MuteMark(this);
     // Above the table and the card layer, in a corner nothing else uses.
     mark->raise();
     ImgSonCoupe = mark;
 
-    new MuteKey(this, [this] { ToggleSound(); });
+    new MuteKey(this, [this] { toggleSound(); });
 
     soundMuted_ = settings::open().value(QLatin1String(settings::kMuted), false).toBool();
     mark->setMuted(soundMuted_);
     platform_.setSoundMuted(soundMuted_);
 }
 
-void TFormAppli::ToggleSound()
+void TFormAppli::toggleSound()
 {
     soundMuted_ = !soundMuted_;
     platform_.setSoundMuted(soundMuted_);
     static_cast<MuteMark*>(ImgSonCoupe)->setMuted(soundMuted_);
-    stats_->KeepSetting(settings::kMuted, soundMuted_);
-    Announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
+    stats_->keepSetting(settings::kMuted, soundMuted_);
+    announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
 }

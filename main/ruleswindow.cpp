@@ -12,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
+SideWindow* makeRulesWindow(QWidget* game, const QLabel* panel)
 {
     auto* w = new SideWindow(game, "FenetreRegles", QStringLiteral("Règles du jeu"));
     QWidget* page = w->page();
@@ -22,7 +22,7 @@ SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
     rules->setTextFormat(Qt::PlainText);
     rules->setWordWrap(true);
     rules->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rules->setText(RulesText());
+    rules->setText(rulesText());
     QPalette pal = rules->palette();
     pal.setColor(QPalette::Window, art::kRulesYellow);
     pal.setColor(QPalette::WindowText, art::kBlack);
@@ -43,7 +43,7 @@ SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
     const int lines = int(std::size(payout::kPaytable));
     QStringList spokenTable;
     for (int i = 0; i < lines; ++i) {
-        auto* name = new QLabel(LineName(i), page);
+        auto* name = new QLabel(lineName(i), page);
         auto* gain = new QLabel(QString::number(payout::kPaytable[i].gain), page);
         gain->setObjectName(QStringLiteral("gain%1").arg(i + 1));
         gain->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -69,7 +69,7 @@ SideWindow* MakeRulesWindow(QWidget* game, const QLabel* panel)
     // heading), then the pay table as the window shows it rather than the
     // panel's arrows.
     QStringList spoken;
-    for (const QString& line : RulesText().split(QStringLiteral("\r\n")).mid(3)) {
+    for (const QString& line : rulesText().split(QStringLiteral("\r\n")).mid(3)) {
         if (line.trimmed().isEmpty())
             break;
         spoken << line.trimmed();

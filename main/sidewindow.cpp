@@ -48,7 +48,7 @@ SideWindow::SideWindow(QWidget* game, const char* objectName, const QString& nam
 {
     setObjectName(QLatin1String(objectName));
     setWindowTitle(name + QStringLiteral(" — Kolbrix"));
-    setPalette(MenuPalette());
+    setPalette(menuPalette());
     setAutoFillBackground(true);
 
     scroll_ = new WholeScroll(this);
@@ -103,7 +103,7 @@ void SideWindow::bringUp()
 {
     if (!isVisible()) {
         emit aboutToShow();
-        Fit();
+        fit();
         close_->setFocus();
         if (!windowHandle()) {
             create();
@@ -138,7 +138,7 @@ QMargins SideWindow::Frame() const
     return {};
 }
 
-void SideWindow::Fit()
+void SideWindow::fit()
 {
     QScreen* screen = game_ ? game_->screen() : this->screen();
     if (!screen)
@@ -175,6 +175,6 @@ bool SideWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
         && Frame() != fittedFrame_)
-        Fit();
+        fit();
     return QDialog::eventFilter(watched, event);
 }

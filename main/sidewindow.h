@@ -58,6 +58,6 @@ private:
     QMargins fittedFrame_;
     // Its size and place for the game's screen and the frame it has or is
     // thought to have.
-    void Fit();
+    void fit();
     QMargins Frame() const;
 };

@@ -31,15 +31,15 @@ constexpr qreal kSmallestScale = 0.25;
 
 } // namespace
 
-void TFormAppli::SetSizeChoice(int percent)
+void TFormAppli::setSizeChoice(int percent)
 {
     if (!isSizeChoice(percent))
         return;
     sizeChoice_ = percent;
-    stats_->KeepSetting(settings::kSize, percent);
-    ApplySize();
+    stats_->keepSetting(settings::kSize, percent);
+    applySize();
     if (isVisible())
-        KeepOnScreen();
+        keepOnScreen();
 }
 
 namespace {
@@ -108,19 +108,19 @@ void TFormAppli::showEvent(QShowEvent* event)
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
         lever_->watch(windowHandle());
-        ApplySize();
-        KeepOnScreen();
+        applySize();
+        keepOnScreen();
         if (QWindow* handle = windowHandle())
             new OnFirstExpose(handle, [this] {
-                ApplySize();
-                KeepOnScreen();
+                applySize();
+                keepOnScreen();
             });
     }
     QWidget::showEvent(event);
 }
 
 
-void TFormAppli::ReadSizeChoice()
+void TFormAppli::readSizeChoice()
 {
     bool read = false;
     const int kept = settings::open().value(QLatin1String(settings::kSize), 100).toInt(&read);
@@ -138,15 +138,15 @@ qreal fitting(QSize room)
 
 } // namespace
 
-bool TFormAppli::Maximized() const
+bool TFormAppli::maximized() const
 {
     return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
-void TFormAppli::ApplySize()
+void TFormAppli::applySize()
 {
     qreal scale;
-    if (Maximized()) {
+    if (maximized()) {
         // The window offers no maximize, but some desktops maximize it all
         // the same (openbox, weston): the game is then fitted to it, as
         // « Ajuster à l'écran » fits it to the screen, rather than left small
@@ -164,19 +164,19 @@ void TFormAppli::ApplySize()
         return;
     laidOut_ = true;
     scale_ = scale;
-    LayOut();
+    layOut();
     // The cards on the reels, painted afresh at the new size.
     bool painted = false;
     for (int reel = 1; reel <= 4; ++reel)
         if (const auto card = shownCards_[reel - 1]) {
-            PaintCard(reel, *card);
+            paintCard(reel, *card);
             painted = true;
         }
     if (painted)
-        Canvas().showPainted();
+        canvas().showPainted();
 }
 
-void TFormAppli::KeepOnScreen()
+void TFormAppli::keepOnScreen()
 {
     // Not centred with no limit: the whole frame, title bar included, lies
     // inside the available area wherever it can. The client area is placed,
@@ -200,14 +200,14 @@ void TFormAppli::changeEvent(QEvent* event)
     // Maximized, or back from it: the game fits the window, or takes its
     // chosen size again.
     if (event->type() == QEvent::WindowStateChange && laidOut_)
-        ApplySize();
+        applySize();
     QWidget::changeEvent(event);
 }
 
 void TFormAppli::resizeEvent(QResizeEvent* event)
 {
     // The desktop gives a maximized window its size after its state.
-    if (Maximized() && laidOut_)
-        ApplySize();
+    if (maximized() && laidOut_)
+        applySize();
     QWidget::resizeEvent(event);
 }

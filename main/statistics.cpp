@@ -122,14 +122,14 @@ public:
     {
         Statistics::append(pending_, delta);
         through_ = event;
-        WriteSoon();
+        writeSoon();
     }
     void reset(quint64 event)
     {
         pending_ = {};
         resetPending_ = true;
         through_ = event;
-        WriteSoon();
+        writeSoon();
     }
     // Writes what waits, if anything does.
     void write()
@@ -140,7 +140,7 @@ public:
     void keep(const QString& key, const QVariant& value)
     {
         otherSettings_.insert_or_assign(key, value);
-        WriteSoon();
+        writeSoon();
     }
     // Writes what waits, or with nothing waiting reads what other games
     // wrote and tries whether it could write; tells how it went.
@@ -159,7 +159,7 @@ private:
     Tell tell_;
 
     // After the events already queued: a burst of them is one write.
-    void WriteSoon()
+    void writeSoon()
     {
         if (writeQueued_)
             return;
@@ -172,7 +172,7 @@ private:
             },
             Qt::QueuedConnection);
     }
-    bool WriteUnderLock(QStringList* damaged);
+    bool writeUnderLock(QStringList* damaged);
 };
 
 // One wait for the lock is this long at most; then the events wait for the
@@ -183,13 +183,13 @@ void StatisticsStore::check()
 {
     Statistics::Report report;
     report.through = through_;
-    report.kept = WriteUnderLock(&report.damaged);
+    report.kept = writeUnderLock(&report.damaged);
     report.all = resetPending_ ? Tally {} : known_;
     Statistics::apply(report.all, pending_);
     tell_(report);
 }
 
-bool StatisticsStore::WriteUnderLock(QStringList* damaged)
+bool StatisticsStore::writeUnderLock(QStringList* damaged)
 {
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QLockFile lock(lockName_);
@@ -304,7 +304,7 @@ Statistics::Statistics(QObject* parent)
     }
     store_ = new StatisticsStore(fileName_, base_, [this](const Report& r) {
         QMetaObject::invokeMethod(
-            this, [this, r] { Reported(r); }, Qt::QueuedConnection);
+            this, [this, r] { reported(r); }, Qt::QueuedConnection);
     });
     store_->moveToThread(thread_);
     thread_->setObjectName(QStringLiteral("statistics"));
@@ -321,13 +321,13 @@ Statistics::~Statistics()
     delete store_;
 }
 
-void Statistics::ToStore(std::function<void(StatisticsStore&)> work)
+void Statistics::toStore(std::function<void(StatisticsStore&)> work)
 {
     QMetaObject::invokeMethod(
         store_, [store = store_, work = std::move(work)] { work(*store); }, Qt::QueuedConnection);
 }
 
-void Statistics::Flush()
+void Statistics::flush()
 {
     QMetaObject::invokeMethod(
         store_, [store = store_] { store->write(); }, Qt::BlockingQueuedConnection);
@@ -335,26 +335,26 @@ void Statistics::Flush()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-void Statistics::KeepSetting(const char* key, const QVariant& value)
+void Statistics::keepSetting(const char* key, const QVariant& value)
 {
-    ToStore([key = QString::fromLatin1(key), value](StatisticsStore& store) { store.keep(key, value); });
+    toStore([key = QString::fromLatin1(key), value](StatisticsStore& store) { store.keep(key, value); });
 }
 
-void Statistics::CheckKept()
+void Statistics::checkKept()
 {
-    ToStore([](StatisticsStore& store) { store.check(); });
+    toStore([](StatisticsStore& store) { store.check(); });
 }
 
-void Statistics::Count(const Delta& delta)
+void Statistics::count(const Delta& delta)
 {
     apply(game_, delta);
     apply(all_, delta);
     unwritten_.emplace_back(++sent_, delta);
-    ToStore([n = sent_, delta](StatisticsStore& store) { store.add(n, delta); });
+    toStore([n = sent_, delta](StatisticsStore& store) { store.add(n, delta); });
     emit changed();
 }
 
-void Statistics::Reported(const Report& r)
+void Statistics::reported(const Report& r)
 {
     while (!unwritten_.empty() && unwritten_.front().first <= r.through)
         unwritten_.pop_front();
@@ -371,31 +371,31 @@ void Statistics::Reported(const Report& r)
     emit changed();
 }
 
-void Statistics::Pulled(int credit)
+void Statistics::pulled(int credit)
 {
     if (credits_.isEmpty())
         credits_.push_back(credit + 1);
     credits_.push_back(credit);
-    Count(pull());
+    count(pull());
 }
 
-void Statistics::Drawn(int line, int credit)
+void Statistics::drawn(int line, int credit)
 {
     if (line >= kLines)
         line = -1;
     if (line >= 0)
         credits_.push_back(credit);
-    Count(draw(line));
+    count(draw(line));
 }
 
-void Statistics::Refilled(int credit)
+void Statistics::refilled(int credit)
 {
     if (!credits_.isEmpty())
         credits_.push_back(credit);
-    Count(refill());
+    count(refill());
 }
 
-void Statistics::Reset()
+void Statistics::reset()
 {
     game_ = {};
     base_ = {};
@@ -404,6 +404,6 @@ void Statistics::Reset()
     damaged_.clear();
     unwritten_.clear();
     resetAt_ = ++sent_;
-    ToStore([n = resetAt_](StatisticsStore& store) { store.reset(n); });
+    toStore([n = resetAt_](StatisticsStore& store) { store.reset(n); });
     emit changed();
 }

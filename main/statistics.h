@@ -69,11 +69,11 @@ public:
     // The game's events: a pull has taken a credit; a draw paid `line` of
     // the pay table (-1: nothing) and left the credit at `credit`; « REJOUER »
     // refilled the credit.
-    void Pulled(int credit);
-    void Drawn(int line, int credit);
-    void Refilled(int credit);
+    void pulled(int credit);
+    void drawn(int line, int credit);
+    void refilled(int credit);
     // Forgets everything, this game's and all games'.
-    void Reset();
+    void reset();
 
     const Tally& game() const { return game_; }
     // As last written, with the events not written yet.
@@ -92,13 +92,13 @@ public:
     QString fileName() const { return fileName_; }
 
     // Asks the writer whether the file can be written; `changed` tells.
-    void CheckKept();
+    void checkKept();
     // Keeps one of the game's other settings (the mute, the size): written
     // by the same writer, off the game's thread and under the same lock.
-    void KeepSetting(const char* key, const QVariant& value);
+    void keepSetting(const char* key, const QVariant& value);
     // Returns once every event so far is written or has failed to be, and
     // this object knows how it went.
-    void Flush();
+    void flush();
 
 signals:
     void changed();
@@ -119,7 +119,7 @@ private:
     std::deque<std::pair<quint64, Delta>> unwritten_;
     QThread* thread_;
     StatisticsStore* store_;
-    void Count(const Delta& delta);
-    void Reported(const Report& report);
-    void ToStore(std::function<void(StatisticsStore&)> work);
+    void count(const Delta& delta);
+    void reported(const Report& report);
+    void toStore(std::function<void(StatisticsStore&)> work);
 };

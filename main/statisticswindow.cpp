@@ -111,7 +111,7 @@ QString storedName(const QString& key)
             return QString::fromUtf8(name);
     for (int i = 0; i < Statistics::kLines; ++i)
         if (key == settings::lineWinsKey(i))
-            return QStringLiteral("gains « %1 »").arg(LineName(i));
+            return QStringLiteral("gains « %1 »").arg(lineName(i));
     return key;
 }
 
@@ -210,7 +210,7 @@ Rows lineRows(const Statistics& stats)
 {
     Rows rows;
     for (int i = 0; i < Statistics::kLines; ++i) {
-        const QString name = LineName(i);
+        const QString name = lineName(i);
         const double p = odds::kLineProbability[i];
         QList<Cell> cells {{name}, {QString::number(payout::kPaytable[i].gain)}};
         for (const Scope& s : kScopes) {
@@ -286,11 +286,11 @@ StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* game)
     column->addWidget(credit);
 
     QPushButton* reset = addButton(QStringLiteral("Remettre à zéro"), "BtnRemettreAZero");
-    connect(reset, &QPushButton::clicked, this, &StatisticsWindow::AskReset);
+    connect(reset, &QPushButton::clicked, this, &StatisticsWindow::askReset);
     // Whether the file can be written is asked each time the window opens.
-    connect(this, &SideWindow::aboutToShow, &stats_, &Statistics::CheckKept);
-    connect(&stats_, &Statistics::changed, this, &StatisticsWindow::Refresh);
-    Refresh();
+    connect(this, &SideWindow::aboutToShow, &stats_, &Statistics::checkKept);
+    connect(&stats_, &Statistics::changed, this, &StatisticsWindow::refresh);
+    refresh();
 }
 
 QLabel* StatisticsWindow::figure(const QString& name) const
@@ -298,7 +298,7 @@ QLabel* StatisticsWindow::figure(const QString& name) const
     return findChild<QLabel*>(name);
 }
 
-void StatisticsWindow::AskReset()
+void StatisticsWindow::askReset()
 {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Remettre à zéro — Kolbrix"),
                                 QStringLiteral("Effacer toutes les statistiques, celles de cette "
@@ -306,7 +306,7 @@ void StatisticsWindow::AskReset()
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("QuestionRemettreAZero"));
     box->setInformativeText(QStringLiteral("Elles ne pourront pas être retrouvées."));
-    box->setPalette(MenuPalette());
+    box->setPalette(menuPalette());
     QPushButton* yes = box->addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     yes->setObjectName(QStringLiteral("BtnOui"));
     QPushButton* no = box->addButton(QStringLiteral("Non"), QMessageBox::NoRole);
@@ -316,7 +316,7 @@ void StatisticsWindow::AskReset()
     box->setEscapeButton(no);
     connect(box, &QMessageBox::finished, this, [this, box, yes] {
         if (box->clickedButton() == yes)
-            stats_.Reset();
+            stats_.reset();
         box->deleteLater();
         // The keyboard back to the figures, whatever the window manager does.
         activateWindow();
@@ -324,7 +324,7 @@ void StatisticsWindow::AskReset()
     box->open();
 }
 
-void StatisticsWindow::Refresh()
+void StatisticsWindow::refresh()
 {
     for (const auto& [label, value] : figures_)
         label->setText(value());

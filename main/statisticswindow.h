@@ -30,6 +30,6 @@ private:
     QLabel* notice_;
     // Each figure's label, and what it shows.
     std::vector<std::pair<QLabel*, std::function<QString()>>> figures_;
-    void Refresh();
-    void AskReset();
+    void refresh();
+    void askReset();
 };

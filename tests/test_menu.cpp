@@ -46,7 +46,7 @@ struct Menu : OwnSettings, WindowTest {
     bool menuOpen() const { return menu() && menu()->isVisible(); }
     QAction* action(const char* name) const
     {
-        QMenu* m = form->ContextMenu();
+        QMenu* m = form->contextMenu();
         auto* a = m->findChild<QAction*>(QLatin1String(name));
         if (!a)
             a = m->findChild<QMenu*>(QStringLiteral("MenuTaille"))->findChild<QAction*>(QLatin1String(name));
@@ -125,7 +125,7 @@ TEST_F(Menu, OpensByEveryWay)
 TEST_F(Menu, HoldsItsEntriesInFrenchAndIsReadable)
 {
     QStringList texts;
-    for (QAction* a : form->ContextMenu()->actions())
+    for (QAction* a : form->contextMenu()->actions())
         if (!a->isSeparator())
             texts << a->text();
     EXPECT_EQ(texts, (QStringList {"Règles du jeu", "Statistiques", "Son coupé", "Taille",
@@ -135,7 +135,7 @@ TEST_F(Menu, HoldsItsEntriesInFrenchAndIsReadable)
         sizes << a->text();
     EXPECT_EQ(sizes, (QStringList {"100\u00a0%", "125\u00a0%", "150\u00a0%", "200\u00a0%",
                                    "Ajuster à l'écran"}));
-    EXPECT_EQ(form->ContextMenu()->accessibleName(), "Menu de Kolbrix");
+    EXPECT_EQ(form->contextMenu()->accessibleName(), "Menu de Kolbrix");
 }
 
 TEST_F(Menu, RulesShowThePanelsTextAndThePayTable)
@@ -147,7 +147,7 @@ TEST_F(Menu, RulesShowThePanelsTextAndThePayTable)
     auto* text = window->findChild<QLabel*>(QStringLiteral("TexteRegles"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), form->LbInfo->text());
-    EXPECT_EQ(text->text(), RulesText());
+    EXPECT_EQ(text->text(), rulesText());
     EXPECT_EQ(text->size(), form->LbInfo->size());
     EXPECT_EQ(text->font().pixelSize(), form->LbInfo->font().pixelSize());
     for (int i = 0; i < int(std::size(payout::kPaytable)); ++i) {
@@ -174,24 +174,24 @@ TEST_F(Menu, SoundOffIsTheMuteOfTheMKeyAndIsKept)
 {
     QAction* mute = action("ActionSonCoupe");
     ASSERT_TRUE(mute->isCheckable());
-    form->ShowContextMenu(form->mapToGlobal(QPoint(100, 100)));
+    form->showContextMenu(form->mapToGlobal(QPoint(100, 100)));
     EXPECT_FALSE(mute->isChecked());
     closeMenu();
     mute->trigger();
-    EXPECT_TRUE(form->SoundMuted());
+    EXPECT_TRUE(form->soundMuted());
     EXPECT_TRUE(platform.soundMuted);
     EXPECT_TRUE(form->ImgSonCoupe->testAttribute(Qt::WA_TransparentForMouseEvents) == false);
     // M turns it back on; the menu shows it so when it opens next.
     QTest::keyClick(focused()->window()->windowHandle(), Qt::Key_M);
-    EXPECT_FALSE(form->SoundMuted());
-    form->ShowContextMenu(form->mapToGlobal(QPoint(100, 100)));
+    EXPECT_FALSE(form->soundMuted());
+    form->showContextMenu(form->mapToGlobal(QPoint(100, 100)));
     EXPECT_FALSE(mute->isChecked());
     closeMenu();
     mute->trigger();
     form.reset();
     platform.soundMuted = false;
     form = std::make_unique<TFormAppli>(platform);
-    EXPECT_TRUE(form->SoundMuted());
+    EXPECT_TRUE(form->soundMuted());
     EXPECT_TRUE(platform.soundMuted);
     EXPECT_TRUE(QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"))
                     .value(QStringLiteral("sound/muted"))
@@ -209,8 +209,8 @@ TEST_F(Menu, SizeEntriesSetTheSizeChoiceAndShowIt)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.action);
         action(r.action)->trigger();
-        EXPECT_EQ(form->SizeChoice(), r.percent);
-        form->ShowContextMenu(form->mapToGlobal(QPoint(100, 100)));
+        EXPECT_EQ(form->sizeChoice(), r.percent);
+        form->showContextMenu(form->mapToGlobal(QPoint(100, 100)));
         for (const char* other : {"ActionTaille100", "ActionTaille125", "ActionTaille150",
                                   "ActionTaille200", "ActionTaille0"})
             EXPECT_EQ(action(other)->isChecked(), std::string(other) == r.action) << other;
@@ -248,7 +248,7 @@ TEST_F(Menu, ARightClickOnTheLeverPullsNothing)
     EXPECT_EQ(credit(), "10");
     EXPECT_TRUE(platform.sounds().isEmpty());
     EXPECT_FALSE(form->Tempo1->enabled());
-    EXPECT_EQ(form->Stats().game().pulls, 0);
+    EXPECT_EQ(form->stats().game().pulls, 0);
 }
 
 TEST_F(Menu, ARightClickWhileTheLeverIsHeldLeavesItToItsRelease)
@@ -288,10 +288,10 @@ TEST_F(Menu, MenuAndWindowsReadUnderADarkTheme)
     QApplication::setPalette(darkTheme);
     form = std::make_unique<TFormAppli>(platform);
     form->show();
-    form->ShowRules();
-    form->ShowStatistics();
-    form->ShowAbout();
-    const QPalette menuPalette = form->ContextMenu()->palette();
+    form->showRules();
+    form->showStatistics();
+    form->showAbout();
+    const QPalette menuPalette = form->contextMenu()->palette();
     EXPECT_GE(contrast(menuPalette.color(QPalette::Text), menuPalette.color(QPalette::Window)), 4.5);
     EXPECT_GE(contrast(menuPalette.color(QPalette::WindowText), menuPalette.color(QPalette::Window)), 4.5);
     EXPECT_GE(contrast(menuPalette.color(QPalette::HighlightedText), menuPalette.color(QPalette::Highlight)), 4.5);
@@ -350,8 +350,8 @@ struct SideWindows : Menu {
     // The game's figures as the window and the file hold them.
     Statistics::Tally figures()
     {
-        form->Stats().Flush();
-        return form->Stats().all();
+        form->stats().flush();
+        return form->stats().all();
     }
     void playSome()
     {
@@ -361,7 +361,7 @@ struct SideWindows : Menu {
             pull();
             platform.clock.advance(12 * machine::kStepMs);
         }
-        ASSERT_EQ(form->Stats().all().pulls, 3);
+        ASSERT_EQ(form->stats().all().pulls, 3);
     }
     // A key as the player types it: to whatever has the focus.
     void type(Qt::Key key)
@@ -498,7 +498,7 @@ TEST(SideWindowsOnScreens, EachFitsTheScreenAndOpensOverTheGame)
         for (const SideCase& c : kSideWindows) {
             SCOPED_TRACE(std::string(c.window) + " on the " + sc.name + " screen, game at "
                          + std::to_string(sc.size));
-            auto* a = form->ContextMenu()->findChild<QAction*>(QLatin1String(c.action));
+            auto* a = form->contextMenu()->findChild<QAction*>(QLatin1String(c.action));
             ASSERT_NE(a, nullptr);
             a->trigger();
             auto* w = form->findChild<QWidget*>(QLatin1String(c.window));

@@ -165,14 +165,14 @@ struct Stats : OwnSettings, WindowTest {
 
     StatisticsWindow* openWindow()
     {
-        form->ShowStatistics();
+        form->showStatistics();
         return form->findChild<StatisticsWindow*>();
     }
     // The window's word on the file, if it has one.
     QString notice()
     {
         StatisticsWindow* window = openWindow();
-        form->Stats().Flush();
+        form->stats().flush();
         QLabel* l = window->figure(QStringLiteral("AvisStatistiques"));
         return l && l->isVisibleTo(window) ? l->text() : QString();
     }
@@ -182,10 +182,10 @@ TEST_F(Stats, AScriptedGameCountsWhatTheTestCounts)
 {
     const Count c = playScriptedGame(seedFromEnvironment(), 80);
     SCOPED_TRACE("this game");
-    c.expectEqual(form->Stats().game());
+    c.expectEqual(form->stats().game());
     SCOPED_TRACE("all games");
-    c.expectEqual(form->Stats().all());
-    EXPECT_EQ(form->Stats().creditHistory(), c.credits);
+    c.expectEqual(form->stats().all());
+    EXPECT_EQ(form->stats().creditHistory(), c.credits);
 }
 
 TEST_F(Stats, AllGamesAddUpAcrossRunsAndThisGameStartsAfresh)
@@ -200,14 +200,14 @@ TEST_F(Stats, AllGamesAddUpAcrossRunsAndThisGameStartsAfresh)
         first.expectEqual(stored());
     }
     restart();
-    EXPECT_EQ(form->Stats().game(), Statistics::Tally {});
-    EXPECT_TRUE(form->Stats().creditHistory().isEmpty());
-    first.expectEqual(form->Stats().all());
+    EXPECT_EQ(form->stats().game(), Statistics::Tally {});
+    EXPECT_TRUE(form->stats().creditHistory().isEmpty());
+    first.expectEqual(form->stats().all());
 
     const Count second = playScriptedGame(seedFromEnvironment(), 30, &all);
-    second.expectEqual(form->Stats().game());
+    second.expectEqual(form->stats().game());
     // A run without a win goes on from one game into the next.
-    all.expectEqual(form->Stats().all());
+    all.expectEqual(form->stats().all());
 }
 
 TEST_F(Stats, LongestRunWithoutAWinAndRefillsFromAFixedScript)
@@ -222,7 +222,7 @@ TEST_F(Stats, LongestRunWithoutAWinAndRefillsFromAFixedScript)
     pullAndDraw(c, fifteen);
     for (int i = 0; i < 3; ++i)
         pullAndDraw(c, loss);
-    const Statistics::Tally& t = form->Stats().game();
+    const Statistics::Tally& t = form->stats().game();
     EXPECT_EQ(t.pulls, 14);
     EXPECT_EQ(t.refills, 1);
     EXPECT_EQ(t.longestDry, 10);
@@ -244,16 +244,16 @@ TEST_F(Stats, ResetClearsThisGameAndAllGamesForGood)
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->isVisible());
     EXPECT_EQ(question->defaultButton()->text(), "Non");
-    EXPECT_NE(form->Stats().game().pulls, 0) << "erased before the answer";
+    EXPECT_NE(form->stats().game().pulls, 0) << "erased before the answer";
     question->findChild<QPushButton*>(QStringLiteral("BtnOui"))->click();
-    EXPECT_EQ(form->Stats().game(), Statistics::Tally {});
-    EXPECT_EQ(form->Stats().all(), Statistics::Tally {});
+    EXPECT_EQ(form->stats().game(), Statistics::Tally {});
+    EXPECT_EQ(form->stats().all(), Statistics::Tally {});
     EXPECT_EQ(window->figure("all.pulls")->text(), "0");
     EXPECT_EQ(window->figure("game.return")->text(), "—");
-    form->Stats().Flush();
+    form->stats().flush();
     EXPECT_EQ(stored(), Tally {});
     restart();
-    EXPECT_EQ(form->Stats().all(), Statistics::Tally {});
+    EXPECT_EQ(form->stats().all(), Statistics::Tally {});
 }
 
 TEST_F(Stats, TheWindowReadsTheFiguresAsTextBesideTheParSheet)
@@ -389,11 +389,11 @@ Statistics::Delta deltaOf(int event)
 void send(Statistics& s, int event)
 {
     if (event == kPull)
-        s.Pulled(5);
+        s.pulled(5);
     else if (event == kRefill)
-        s.Refilled(10);
+        s.refilled(10);
     else
-        s.Drawn(event, 5);
+        s.drawn(event, 5);
 }
 
 // Mostly losses, runs of them, and now and then a win of any line.
@@ -444,9 +444,9 @@ TEST_F(StoredStats, TwoGamesOpenAtOnceBothAddToTheFile)
         Statistics first(nullptr), second(nullptr);
         // 3 pulls in one, 5 in the other, in turns.
         for (Statistics* s : {&first, &second, &first, &second, &first, &second, &second, &second}) {
-            s->Pulled(9);
-            s->Drawn(-1, 9);
-            s->Flush();
+            s->pulled(9);
+            s->drawn(-1, 9);
+            s->flush();
         }
         EXPECT_EQ(first.game().pulls, 3);
         EXPECT_EQ(second.game().pulls, 5);
@@ -474,7 +474,7 @@ TEST_F(StoredStats, TwoGamesInAnyTurnsAddUpExactly)
             Statistics& game = games[random() % 2];
             send(game, e);
             // Written at once: the file's order is this order.
-            game.Flush();
+            game.flush();
             countInto(expected, e);
         }
         // Left to the writers, however they batch: the sums still add up.
@@ -501,8 +501,8 @@ TEST_F(StoredStats, TheGameNeverWaitsForTheFile)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(game.fileName()).absolutePath()));
     ASSERT_TRUE(another.tryLock(0));
     for (int i = 0; i < 50; ++i) {
-        game.Pulled(9);
-        game.Drawn(i % 5 ? -1 : 0, 9);
+        game.pulled(9);
+        game.drawn(i % 5 ? -1 : 0, 9);
     }
     EXPECT_EQ(game.game().pulls, 50);
     EXPECT_EQ(game.all().pulls, 50);
@@ -510,7 +510,7 @@ TEST_F(StoredStats, TheGameNeverWaitsForTheFile)
     EXPECT_TRUE(game.kept());
     EXPECT_EQ(stored().pulls, 0) << "written past the other game's lock";
     another.unlock();
-    game.Flush();
+    game.flush();
     EXPECT_EQ(stored().pulls, 50);
     EXPECT_EQ(stored().won, 500);
     EXPECT_TRUE(game.kept());
@@ -528,10 +528,10 @@ TEST(StatisticsInAnotherProcess, PlaysAsItIsTold)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, order[0]);
     Statistics game(nullptr);
     for (int i = 0; i < order[1].toInt(); ++i) {
-        game.Pulled(9);
-        game.Drawn(i % 4 ? -1 : 11, 9);
+        game.pulled(9);
+        game.drawn(i % 4 ? -1 : 11, 9);
         if (order[2] == QLatin1String("each"))
-            game.Flush();
+            game.flush();
     }
     if (order[2] == QLatin1String("kill")) {
         std::puts("KOLBRIX-PLAYED");
@@ -659,7 +659,7 @@ TEST_F(Stats, AValueThatIsNoCountStartsAfreshAndTheWindowSaysSo)
         (r.field ? expected.*r.field : expected.lineWins[6]) = 0;
         // The run going on is a run without a win too.
         expected.longestDry = std::max(expected.longestDry, expected.dry);
-        EXPECT_EQ(form->Stats().all(), expected);
+        EXPECT_EQ(form->stats().all(), expected);
         const QString said = notice();
         EXPECT_TRUE(said.contains(QString::fromUtf8(r.named))) << said.toStdString();
         EXPECT_EQ(said.count(QStringLiteral("abîmées")), 1) << said.toStdString();
@@ -669,7 +669,7 @@ TEST_F(Stats, AValueThatIsNoCountStartsAfreshAndTheWindowSaysSo)
         pull();
         platform.clock.advance(kSpin);
         EXPECT_EQ(credit(), "24");
-        form->Stats().Flush();
+        form->stats().flush();
         countInto(expected, kPull);
         countInto(expected, fifteenLine);
         EXPECT_EQ(stored(), expected);
@@ -692,9 +692,9 @@ TEST_F(Stats, TheLargestHonestCountsAreKept)
     s.setValue(QStringLiteral("stats/line1"), QStringLiteral("0"));
     s.sync();
     restart();
-    EXPECT_EQ(form->Stats().all().pulls, 2'000'000'000);
-    EXPECT_EQ(form->Stats().all().won, 100'000'000'000);
-    EXPECT_EQ(form->Stats().all().biggest, 50);
+    EXPECT_EQ(form->stats().all().pulls, 2'000'000'000);
+    EXPECT_EQ(form->stats().all().won, 100'000'000'000);
+    EXPECT_EQ(form->stats().all().biggest, 50);
     EXPECT_EQ(notice(), QString());
 }
 
@@ -733,11 +733,11 @@ TEST_F(Stats, AHomeThatCannotBeWrittenIsToldInTheWindow)
         seedDraws(seedPaying(QString()));
         pull();
         platform.clock.advance(kSpin);
-        form->Stats().Flush();
-        EXPECT_FALSE(form->Stats().kept());
-        EXPECT_EQ(form->Stats().game().pulls, 1);
-        EXPECT_EQ(form->Stats().all().pulls, 1);
-        EXPECT_EQ(form->Stats().all().draws, 1);
+        form->stats().flush();
+        EXPECT_FALSE(form->stats().kept());
+        EXPECT_EQ(form->stats().game().pulls, 1);
+        EXPECT_EQ(form->stats().all().pulls, 1);
+        EXPECT_EQ(form->stats().all().draws, 1);
         EXPECT_TRUE(notice().contains(file)) << notice().toStdString();
         EXPECT_EQ(credit(), "9");
         form.reset();
@@ -767,12 +767,12 @@ TEST_F(Stats, EachLineOfThePayTableHasItsFrenchName)
     };
     ASSERT_EQ(std::size(names), std::size(payout::kPaytable));
     StatisticsWindow* stats = openWindow();
-    form->ShowRules();
+    form->showRules();
     auto* rules = form->findChild<QWidget*>(QStringLiteral("FenetreRegles"));
     ASSERT_NE(rules, nullptr);
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(LineName(i), QString::fromUtf8(names[i]));
+        EXPECT_EQ(lineName(i), QString::fromUtf8(names[i]));
         // The statistics name the line beside its figures, the rules beside its gain.
         EXPECT_EQ(stats->figure(QStringLiteral("all.line%1").arg(i + 1))->accessibleDescription(),
                   QString::fromUtf8(names[i]) + ", gains, toutes les parties");
