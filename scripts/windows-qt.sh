@@ -19,6 +19,9 @@
 # private APT_CONFIG whose deb-src entries are made from the machine's own
 # apt sources. Progress goes to stderr.
 set -euo pipefail
+# Read whole before it runs: the build takes long enough for the checkout to
+# change under it.
+{
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 self=$here/scripts/windows-qt.sh
@@ -76,11 +79,11 @@ compiler_version=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
 # Everything from here to "qt part end" goes into the cache folder's name,
 # with the toolchain file and the versions of the Debian sources and of the
 # compiler: changing any of them builds a new Qt beside the old one.
+# Qt takes its win32-g++ target from the toolchain file's MinGW compiler.
 qt_options=(
   -G Ninja
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF                  # static: one .exe, no Qt DLLs
-  -DQT_QMAKE_TARGET_MKSPEC=win32-g++
   -DQT_HOST_PATH=/usr                      # the host's moc, rcc, uic
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
   -DQT_BUILD_EXAMPLES=OFF
@@ -153,6 +156,7 @@ options_hash=$({
   echo "$compiler_version"
 } | sha256sum | cut -c1-10)
 cache=${KOLBRIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kolbrix}
+case $cache in /*) ;; *) cache=$PWD/$cache ;; esac
 name=qt-$qt_version-win64-static-$options_hash
 prefix=$cache/$name
 stamp=$prefix/kolbrix-qt.stamp
@@ -239,3 +243,5 @@ say "built in $((SECONDS - started)) s; $(du -sh "$prefix" | cut -f1) installed"
 mv "$stamp.tmp" "$stamp"
 rm -rf "$work"
 echo "$prefix"
+exit 0
+}

@@ -64,8 +64,9 @@ private slots:
         QVERIFY(qAbs(qRed(back.pixel(5, 5)) - 200) < 8);
     }
 
-    // The program's own std::mt19937 beside Qt's copy in QRandomGenerator
-    // (the -fno-ipa-ra case).
+    // The program's own std::mt19937 beside Qt's copy in QRandomGenerator,
+    // which QTemporaryDir's names come from: where a build of Qt with GCC's
+    // interprocedural register allocation crashed.
     void randomAndTemporaryDir()
     {
         std::mt19937 engine(42);
