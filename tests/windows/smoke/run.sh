@@ -18,10 +18,11 @@ done
 
 qt=$(bash "$root/scripts/windows-qt.sh")
 echo "Qt: $qt"
+mkdir -p "$build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr >"$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; fail "configure"; }
+  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr >"$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log"; fail "configure"; }
 cmake --build "$build" --parallel "${KOLBRIX_JOBS:-$(nproc)}"
 
 # -static: every DLL named is one of Windows' own.
@@ -88,7 +89,6 @@ for _ in $(seq 1 100); do
   [ "$colours" -gt 2 ] && break
   sleep 0.1
 done
-mkdir -p "$build"
 cp "$scratch/shot.png" "$build/smoke_label.png"
 [ "$colours" -gt 2 ] || fail "the label window ($geometry) shows $colours colour(s): nothing drawn"
 echo "window $geometry, $colours colours; screenshot: $build/smoke_label.png"
