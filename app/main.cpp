@@ -3,6 +3,7 @@
 #include "app/systemplatform.h"
 #include "app/termination.h"
 #include "main/formappli.h"
+#include "main/settings.h"
 #include "main/sounds.h"
 #include "platform/sound.h"
 
@@ -24,20 +25,26 @@ namespace {
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2 };
 
 // `kolbrix --check-sounds`: where each sound would be played from, for the
-// install check. Succeeds when both are found.
+// install check. Succeeds when both are found and are sounds it plays.
 int checkSounds()
 {
-    int missing = 0;
+    int bad = 0;
     for (const char* name : {sounds::kSpin, sounds::kWin}) {
         const QString path = SoundPlayer::locate(QString::fromLatin1(name));
-        if (path.isEmpty()) {
-            std::printf("missing: %s\n", name);
-            ++missing;
-        } else {
+        switch (SoundPlayer::playable(path)) {
+        case SoundPlayer::Playable::Yes:
             std::printf("%s\n", qPrintable(path));
+            continue;
+        case SoundPlayer::Playable::Missing:
+            std::printf("missing: %s\n", name);
+            break;
+        case SoundPlayer::Playable::NotASound:
+            std::printf("not a sound the game plays: %s\n", qPrintable(path));
+            break;
         }
+        ++bad;
     }
-    return missing == 0 ? Ok : Failed;
+    return bad == 0 ? Ok : Failed;
 }
 
 // Qt's platform module decides where the window goes, by Qt's own rules
@@ -165,7 +172,8 @@ int play(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));
+    QCoreApplication::setOrganizationName(QLatin1String(settings::kOrganization));
+    QCoreApplication::setApplicationName(QLatin1String(settings::kApplication));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRIX_VERSION));
 
     // The command line is read before any window system is touched, so help,

@@ -9,8 +9,8 @@
 // program's entry knows these concrete pieces.
 class SystemPlatform final : public Platform {
 public:
-    // The sound player starts getting the game's sounds ready at once, on a
-    // thread of its own.
+    // The sound player starts its thread at once; it gets the game's sounds
+    // ready there once the window is on screen.
     SystemPlatform();
     ~SystemPlatform() override;
     TimerEngine& timers() override;

@@ -245,12 +245,12 @@ int main(int argc, char** argv)
         platform.tick = systemTickCount;
         TFormAppli form(platform);
         ScreenPaints screen;
-        form.Canvas().installEventFilter(&screen);
+        form.canvas().installEventFilter(&screen);
         form.show();
         Driver driver(form, platform, screen, options);
         driver.start();
         rc = app.exec();
-        form.Canvas().removeEventFilter(&screen);
+        form.canvas().removeEventFilter(&screen);
     }
     return rc;
 }

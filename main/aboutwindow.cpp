@@ -1,24 +1,16 @@
 // « À propos de Kolbrix ».
 #include "main/aboutwindow.h"
 
-#include "main/menu.h"
+#include "main/settings.h"
+#include "main/sidewindow.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
-QWidget* MakeAboutWindow(QWidget* parent)
+SideWindow* makeAboutWindow(QWidget* game)
 {
-    auto* w = new QWidget(parent, Qt::Window);
-    w->setObjectName(QStringLiteral("FenetreAPropos"));
-    w->setWindowTitle(QStringLiteral("À propos de Kolbrix"));
-    w->setPalette(MenuPalette());
-    w->setAutoFillBackground(true);
-
-    const QString settings =
-        QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix")).fileName();
-    auto* text = new QLabel(w);
+    auto* w = new SideWindow(game, "FenetreAPropos", QStringLiteral("À propos"));
+    auto* text = new QLabel(w->page());
     text->setObjectName(QStringLiteral("TexteAPropos"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -32,14 +24,9 @@ QWidget* MakeAboutWindow(QWidget* parent)
         "kdegames-card-data-kf5 (libkdegames), © 1996-2013 The K Desktop Environment "
         "project, sous licence GPL version 2 ou ultérieure.\n\n"
         "Les réglages (son coupé, taille) et les statistiques sont gardés dans :\n%2")
-                      .arg(QStringLiteral(KOLBRIX_VERSION), settings));
+                      .arg(QStringLiteral(KOLBRIX_VERSION), settings::open().fileName()));
     text->setMinimumWidth(420);
-
-    auto* close = new QPushButton(QStringLiteral("Fermer"), w);
-    close->setAutoDefault(false);
-    QObject::connect(close, &QPushButton::clicked, w, &QWidget::close);
-    auto* column = new QVBoxLayout(w);
-    column->addWidget(text);
-    column->addWidget(close, 0, Qt::AlignRight);
+    (new QVBoxLayout(w->page()))->addWidget(text);
+    w->setSpokenText(text->text());
     return w;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 class QWidget;
+class SideWindow;
 
 // « À propos de Kolbrix »: the version, the licence, the card deck's credit
 // and where the settings are kept.
-QWidget* MakeAboutWindow(QWidget* parent);
+SideWindow* makeAboutWindow(QWidget* game);

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-void TFormAppli::Announce(const QString& news)
+void TFormAppli::announce(const QString& news)
 {
     if (!announcer_) {
         announcer_ = new a11y::Announcer(this);
@@ -18,7 +18,7 @@ void TFormAppli::Announce(const QString& news)
     announcer_->say(news);
 }
 
-QString TFormAppli::CreditNews() const
+QString TFormAppli::creditNews() const
 {
     const QString credit = QStringLiteral("Crédit : ") + LblCred->text();
     // « REJOUER » shows where a sighted player sees it: say so.
@@ -27,7 +27,7 @@ QString TFormAppli::CreditNews() const
     return credit;
 }
 
-void TFormAppli::AnnounceCredit()
+void TFormAppli::announceCredit()
 {
-    Announce(CreditNews());
+    announce(creditNews());
 }

@@ -28,7 +28,7 @@ QString cardName(card::Card c)
 
 void TFormAppli::Tempo12Timer()
 {
-    PaintFrame(machine::kLastFrame);
+    paintFrame(machine::kLastFrame);
     if (drawing_) {
         // An earlier draw's win message is open. This draw waits for it and
         // then runs whole, so no win is lost or counted twice; it keeps the
@@ -37,15 +37,15 @@ void TFormAppli::Tempo12Timer()
         waitingDraws_.push_back(platform_.tickCount());
         return;
     }
-    Draw(platform_.tickCount(), true);
+    runDraw(platform_.tickCount(), true);
     while (!waitingDraws_.empty() && !closing_) {
         const quint32 seed = waitingDraws_.front();
         waitingDraws_.pop_front();
-        Draw(seed, false);
+        runDraw(seed, false);
     }
 }
 
-void TFormAppli::Draw(quint32 seed, bool cameDue)
+void TFormAppli::runDraw(quint32 seed, bool cameDue)
 {
     drawing_ = true;
     const payout::Ranks ranks = payout::drawRanks(seed);
@@ -56,12 +56,12 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
         const card::Card drawn {ranks[reel - 1], machine::reelSuit(reel)};
         *tirage[reel - 1] = card::index(drawn.rank);
         *rang[reel - 1] = QString::number(card::index(drawn.rank));
-        PaintCard(reel, drawn);
+        paintCard(reel, drawn);
         names << cardName(drawn);
     }
-    Canvas().showPainted();
+    canvas().showPainted();
     // Screen readers are told the cards as they show.
-    Canvas().setSpokenText(names.join(QStringLiteral(", ")));
+    canvas().setSpokenText(names.join(QStringLiteral(", ")));
     // A draw that waited switched its timer off when it came due; by now the
     // timer may belong to another spin.
     if (cameDue)
@@ -78,23 +78,23 @@ void TFormAppli::Draw(quint32 seed, bool cameDue)
     if (!Gain.isEmpty()) {
         // The player sees the cards that won before hearing or reading of
         // it, and a screen reader says them before it reads the message.
-        Canvas().waitUntilShown();
+        canvas().waitUntilShown();
         if (!closing_)
-            Announce(cards + QStringLiteral("."));
+            announce(cards + QStringLiteral("."));
         platform_.playSound(QLatin1String(sounds::kWin));
         if (!closing_)
-            platform_.showMessage(this, payout::winMessage(Gain), KeptInViewOfMessages());
+            platform_.showMessage(this, payout::winMessage(Gain), keptInViewOfMessages());
         Calcul();
     }
-    stats_->Drawn(d.line, StrToInt(LblCred->text()));
+    stats_->drawn(d.line, StrToInt(LblCred->text()));
     if (LblCred->text() != QLatin1String(machine::kNoCredit))
-        HideRejouer();
+        hideRejouer();
     if (!closing_)
-        Announce(d.line < 0 ? cards + QStringLiteral(". ") + CreditNews() : CreditNews());
+        announce(d.line < 0 ? cards + QStringLiteral(". ") + creditNews() : creditNews());
     drawing_ = false;
 }
 
-QRect TFormAppli::KeptInViewOfMessages() const
+QRect TFormAppli::keptInViewOfMessages() const
 {
     // The four cards that won, and the credit their gain goes onto.
     const QRect reels(machine::reelPlace(1),

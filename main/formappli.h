@@ -104,7 +104,7 @@ public:
     QString Carre;  // Rang1 + Rang2 + Rang3 + Rang4
 
     // The window's drawing surface, where card faces are painted.
-    Surface& Canvas();
+    Surface& canvas();
     // Timer n of the reels, Tempo0 .. Tempo12.
     TTimer* tempo(int n) const { return tempos_[n]; }
 
@@ -118,17 +118,17 @@ public:
     void ImgLev0MouseUp();
     void BtnRejouerClick();
     void Tempo0Timer();
-    void Tempo1Timer() { StepTimer(1); }
-    void Tempo2Timer() { StepTimer(2); }
-    void Tempo3Timer() { StepTimer(3); }
-    void Tempo4Timer() { StepTimer(4); }
-    void Tempo5Timer() { StepTimer(5); }
-    void Tempo6Timer() { StepTimer(6); }
-    void Tempo7Timer() { StepTimer(7); }
-    void Tempo8Timer() { StepTimer(8); }
-    void Tempo9Timer() { StepTimer(9); }
-    void Tempo10Timer() { StepTimer(10); }
-    void Tempo11Timer() { StepTimer(11); }
+    void Tempo1Timer() { stepTimer(1); }
+    void Tempo2Timer() { stepTimer(2); }
+    void Tempo3Timer() { stepTimer(3); }
+    void Tempo4Timer() { stepTimer(4); }
+    void Tempo5Timer() { stepTimer(5); }
+    void Tempo6Timer() { stepTimer(6); }
+    void Tempo7Timer() { stepTimer(7); }
+    void Tempo8Timer() { stepTimer(8); }
+    void Tempo9Timer() { stepTimer(9); }
+    void Tempo10Timer() { stepTimer(10); }
+    void Tempo11Timer() { stepTimer(11); }
     void Tempo12Timer();
 
     // A pull of the lever, and the crediting of a win.
@@ -141,28 +141,28 @@ public:
     // The mute (mute.cpp): the M key toggles it; the mark shows only while
     // the sound is off.
     QWidget* ImgSonCoupe = nullptr;
-    bool SoundMuted() const { return soundMuted_; }
-    void ToggleSound();
+    bool soundMuted() const { return soundMuted_; }
+    void toggleSound();
 
     // The context menu (menu.cpp) and the statistics (statistics.cpp). The
-    // menu and its windows are made when first asked for.
-    Statistics& Stats() { return *stats_; }
-    QMenu* ContextMenu();
-    void ShowContextMenu(QPoint globalPos);
-    void ShowContextMenuFromKeyboard();
-    void ShowRules();
-    void ShowStatistics();
-    void ShowAbout();
+    // menu and its windows (sidewindow.h) are made when first asked for.
+    Statistics& stats() { return *stats_; }
+    QMenu* contextMenu();
+    void showContextMenu(QPoint globalPos);
+    void showContextMenuFromKeyboard();
+    void showRules();
+    void showStatistics();
+    void showAbout();
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 private:
-    bool ContextMenuFromControl(QContextMenuEvent* event);
+    bool contextMenuFromControl(QContextMenuEvent* event);
     Statistics* stats_ = nullptr;
     QMenu* menu_ = nullptr;
-    QWidget* rulesWindow_ = nullptr;
-    QWidget* statisticsWindow_ = nullptr;
-    QWidget* aboutWindow_ = nullptr;
-    void CreateMenuKeys();
+    class SideWindow* rulesWindow_ = nullptr;
+    SideWindow* statisticsWindow_ = nullptr;
+    SideWindow* aboutWindow_ = nullptr;
+    void createMenuKeys();
 public:
 
 protected:
@@ -184,39 +184,39 @@ private:
 
     // What a mouse click on a button is (play.cpp): never the second click
     // of a double-click on « Ok », landing on « QUITTER ».
-    void GuardClicks();
-    void HideRejouer();
-    void WriteCredit(const QString& text);
+    void guardClicks();
+    void hideRejouer();
+    void writeCredit(const QString& text);
 
     // The draw (draw.cpp).
     bool drawing_ = false;
     // Tick counts of draws that came due while a win message was open.
     std::deque<quint32> waitingDraws_;
-    void Draw(quint32 seed, bool cameDue);
+    void runDraw(quint32 seed, bool cameDue);
 
     // What a screen reader is told of, wherever its focus is (announce.cpp).
     a11y::Announcer* announcer_ = nullptr;
-    void Announce(const QString& news);
+    void announce(const QString& news);
     // The credit as a screen reader says it, « REJOUER » with it when shown.
-    QString CreditNews() const;
-    void AnnounceCredit();
+    QString creditNews() const;
+    void announceCredit();
     // What a win message must leave in view: the cards and the credit.
-    QRect KeptInViewOfMessages() const;
+    QRect keptInViewOfMessages() const;
 
     // Set once the window closes: the program is ending.
     bool closing_ = false;
 
     bool soundMuted_ = false;
-    void CreateMute();
+    void createMute();
 
-    void CreateControls();
-    void ArrangeFocus();
-    void NameForScreenReaders();
-    void BindControls();
-    void CreateTimers();
-    void StepTimer(int n);
-    void PaintFrame(int frame);
-    void PaintCard(int reel, card::Card card);
+    void createControls();
+    void arrangeFocus();
+    void nameForScreenReaders();
+    void bindControls();
+    void createTimers();
+    void stepTimer(int n);
+    void paintFrame(int frame);
+    void paintCard(int reel, card::Card card);
 
     // The window's size (size.cpp; the layout at a size in layout.cpp).
 public:
@@ -225,11 +225,11 @@ public:
     // larger than that area: where it would be, all of it is shown smaller.
     static constexpr int kSizeFit = 0;
     static constexpr std::array<int, 5> kSizeChoices {100, 125, 150, 200, kSizeFit};
-    int SizeChoice() const { return sizeChoice_; }
-    void SetSizeChoice(int percent);
+    int sizeChoice() const { return sizeChoice_; }
+    void setSizeChoice(int percent);
     // The factor the window is drawn at: its places, pictures, cards and
     // texts are this many times their size at 100 %.
-    qreal SizeScale() const { return scale_; }
+    qreal sizeScale() const { return scale_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -243,12 +243,12 @@ private:
     bool placedOnScreen_ = false;
     // The card each reel shows, painted again at a new size.
     std::array<std::optional<card::Card>, 4> shownCards_ {};
-    void ReadSizeChoice();
-    void ApplySize();
+    void readSizeChoice();
+    void applySize();
     // Maximized or full screen by the desktop.
-    bool Maximized() const;
-    void LayOut();
-    void KeepOnScreen();
+    bool maximized() const;
+    void layOut();
+    void keepOnScreen();
 };
 
 // The game's icon, at both of its sizes.

@@ -107,22 +107,22 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     setWindowTitle(QStringLiteral("Kolbrix"));
     setWindowIcon(KolbrixIcon());
     setFont(QFont(QStringLiteral("DejaVu Sans")));
-    CreateControls();
-    ArrangeFocus();
-    NameForScreenReaders();
-    BindControls();
-    CreateMute();
-    ReadSizeChoice();
-    ApplySize();
-    CreateTimers();
+    createControls();
+    arrangeFocus();
+    nameForScreenReaders();
+    bindControls();
+    createMute();
+    readSizeChoice();
+    applySize();
+    createTimers();
     FormCreate();
 }
 
-void TFormAppli::CreateControls()
+void TFormAppli::createControls()
 {
     // Creation order is stacking order among pictures and labels, and among
     // buttons and the panel; the surface goes between the two groups. Each
-    // control's place and size come with the window's size, in LayOut().
+    // control's place and size come with the window's size, in layOut().
     ImgLev1 = picture(this, ":/pictures/lever-down.jpg");
     ImgFond = picture(this, ":/pictures/table.jpg");
     BtnRejouer = button(this, QStringLiteral("REJOUER"));
@@ -147,7 +147,7 @@ void TFormAppli::CreateControls()
     LbInfo = label(Pan1, Qt::AlignLeft | Qt::AlignTop);
     LbInfo->setTextFormat(Qt::PlainText);
     LbInfo->setWordWrap(true);
-    LbInfo->setText(RulesText());
+    LbInfo->setText(rulesText());
     fillWith(LbInfo, kRulesYellow);
 
     surface_ = new Surface(this, place::Reels.size());
@@ -167,7 +167,7 @@ void TFormAppli::CreateControls()
     Pan1->raise();
 }
 
-void TFormAppli::LayOut()
+void TFormAppli::layOut()
 {
     // The one place where the table of places meets the window's size:
     // everything is scaled together, so the game is the same at every size.
@@ -197,11 +197,11 @@ void TFormAppli::LayOut()
     ImgSonCoupe->setGeometry(at(place::ImgSonCoupe));
     surface_->setGeometry(at(place::Reels));
     // A maximized window keeps the size the desktop gave it.
-    if (!Maximized())
+    if (!maximized())
         resize(place::scaled(place::kClient, s));
 }
 
-void TFormAppli::ArrangeFocus()
+void TFormAppli::arrangeFocus()
 {
     // The keyboard goes lever, « REJOUER » (when shown), « QUITTER », and
     // round again; the lever takes the focus once it is enabled, and the
@@ -213,7 +213,7 @@ void TFormAppli::ArrangeFocus()
     BtnOk->setFocus();
 }
 
-void TFormAppli::NameForScreenReaders()
+void TFormAppli::nameForScreenReaders()
 {
     // Short names; the credit label speaks its value.
     const std::pair<QWidget*, const char*> names[] = {
@@ -230,12 +230,12 @@ void TFormAppli::NameForScreenReaders()
     BtnOk->setAccessibleDescription(LbInfo->text().simplified());
 }
 
-void TFormAppli::BindControls()
+void TFormAppli::bindControls()
 {
     lever_ = new Lever(*this, platform_.timers());
     ImgLev0->onMouseDown = [this](QMouseEvent* e) { lever_->mousePressed(*e); };
     ImgLev0->onPress = [this] { lever_->accessiblePress(); };
-    GuardClicks();
+    guardClicks();
 
     connect(BtnOk, &QPushButton::clicked, this, &TFormAppli::BtnOkClick);
     connect(BtnQuit, &QPushButton::clicked, this, &TFormAppli::BtnQuitClick);
@@ -246,10 +246,10 @@ void TFormAppli::BindControls()
                        static_cast<QWidget*>(ImgLev1)})
         w->installEventFilter(this);
     stats_ = new Statistics(this);
-    CreateMenuKeys();
+    createMenuKeys();
 }
 
-void TFormAppli::CreateTimers()
+void TFormAppli::createTimers()
 {
     // In their creation order, all at the default interval; only the idle
     // one runs from the start.
@@ -273,7 +273,7 @@ void TFormAppli::CreateTimers()
 
 }
 
-Surface& TFormAppli::Canvas()
+Surface& TFormAppli::canvas()
 {
     return *surface_;
 }

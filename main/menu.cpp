@@ -5,19 +5,20 @@
 #include "main/menu.h"
 
 #include "main/aboutwindow.h"
+#include "main/formaccessible.h"
 #include "main/formappli.h"
 #include "main/lever.h"
 #include "main/ruleswindow.h"
-#include "main/statistics.h"
+#include "main/statisticswindow.h"
 #include "resources/art/palette.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
 
-QPalette MenuPalette()
+QPalette menuPalette()
 {
     QPalette p(art::kBlack, art::kLightGrey, art::kWhite, art::kRimGrey, art::kRimGrey,
                art::kBlack, art::kWhite, art::kWhite, art::kLightGrey);
@@ -32,53 +33,17 @@ QPalette MenuPalette()
     return p;
 }
 
-namespace {
-
-class FormAccessible final : public QAccessibleWidget {
-public:
-    explicit FormAccessible(TFormAppli* form)
-        : QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Client)
-    {
-    }
-    QStringList actionNames() const override
-    {
-        return QAccessibleWidget::actionNames() << showMenuAction();
-    }
-    void doAction(const QString& name) override
-    {
-        if (name == showMenuAction())
-            static_cast<TFormAppli*>(widget())->ShowContextMenuFromKeyboard();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-    QStringList keyBindingsForAction(const QString& name) const override
-    {
-        if (name == showMenuAction())
-            return {QStringLiteral("Menu"), QStringLiteral("Shift+F10")};
-        return QAccessibleWidget::keyBindingsForAction(name);
-    }
-};
-
-} // namespace
-
-QAccessibleInterface* FormAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TFormAppli") && object && object->isWidgetType())
-        return new FormAccessible(static_cast<TFormAppli*>(object));
-    return nullptr;
-}
-
-void TFormAppli::CreateMenuKeys()
+void TFormAppli::createMenuKeys()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(FormAccessibleFactory);
+        QAccessible::installFactory(formAccessibleFactory);
         return true;
     }();
     (void)installed;
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* key = new QShortcut(keys, this);
         key->setAutoRepeat(false);
-        connect(key, &QShortcut::activated, this, &TFormAppli::ShowContextMenuFromKeyboard);
+        connect(key, &QShortcut::activated, this, &TFormAppli::showContextMenuFromKeyboard);
     }
 }
 
@@ -86,45 +51,45 @@ void TFormAppli::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     if (event->reason() == QContextMenuEvent::Keyboard)
-        ShowContextMenuFromKeyboard();
+        showContextMenuFromKeyboard();
     else
-        ShowContextMenu(event->globalPos());
+        showContextMenu(event->globalPos());
 }
 
 // From a control that would not pass it on to the window (a disabled one).
-bool TFormAppli::ContextMenuFromControl(QContextMenuEvent* event)
+bool TFormAppli::contextMenuFromControl(QContextMenuEvent* event)
 {
     contextMenuEvent(event);
     return true;
 }
 
-void TFormAppli::ShowContextMenuFromKeyboard()
+void TFormAppli::showContextMenuFromKeyboard()
 {
     // Under the control that has the focus, as a keyboard player looks there.
     QWidget* at = focusWidget() && focusWidget()->isVisible() ? focusWidget() : this;
-    ShowContextMenu(at->mapToGlobal(at->rect().center()));
+    showContextMenu(at->mapToGlobal(at->rect().center()));
 }
 
-void TFormAppli::ShowContextMenu(QPoint globalPos)
+void TFormAppli::showContextMenu(QPoint globalPos)
 {
     // A held lever keeps the mouse or the keyboard until its release; a menu
     // would take that release away from it.
     if (lever_->held() || lever_->blocked() || closing_)
         return;
-    QMenu* menu = ContextMenu();
+    QMenu* menu = contextMenu();
     if (menu->isVisible())
         return;
     menu->popup(globalPos);
 }
 
-QMenu* TFormAppli::ContextMenu()
+QMenu* TFormAppli::contextMenu()
 {
     if (menu_)
         return menu_;
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("MenuContextuel"));
     menu_->setAccessibleName(QStringLiteral("Menu de Kolbrix"));
-    menu_->setPalette(MenuPalette());
+    menu_->setPalette(menuPalette());
 
     const auto entry = [](QMenu* menu, const QString& text, const char* name) {
         QAction* a = menu->addAction(text);
@@ -132,19 +97,19 @@ QMenu* TFormAppli::ContextMenu()
         return a;
     };
     connect(entry(menu_, QStringLiteral("Règles du jeu"), "ActionRegles"), &QAction::triggered, this,
-            &TFormAppli::ShowRules);
+            &TFormAppli::showRules);
     connect(entry(menu_, QStringLiteral("Statistiques"), "ActionStatistiques"), &QAction::triggered,
-            this, &TFormAppli::ShowStatistics);
+            this, &TFormAppli::showStatistics);
     QAction* mute = entry(menu_, QStringLiteral("Son coupé"), "ActionSonCoupe");
     mute->setCheckable(true);
     connect(mute, &QAction::triggered, this, [this](bool checked) {
-        if (checked != SoundMuted())
-            ToggleSound();
+        if (checked != soundMuted())
+            toggleSound();
     });
 
     QMenu* size = menu_->addMenu(QStringLiteral("Taille"));
     size->setObjectName(QStringLiteral("MenuTaille"));
-    size->setPalette(MenuPalette());
+    size->setPalette(menuPalette());
     auto* sizes = new QActionGroup(size);
     QList<QAction*> sizeActions;
     for (int percent : {100, 125, 150, 200, 0}) {
@@ -158,51 +123,40 @@ QMenu* TFormAppli::ContextMenu()
         sizes->addAction(a);
         sizeActions << a;
         connect(a, &QAction::triggered, this, [this, percent] {
-            SetSizeChoice(percent);
+            setSizeChoice(percent);
         });
     }
     menu_->addSeparator();
     connect(entry(menu_, QStringLiteral("À propos de Kolbrix"), "ActionAPropos"),
-            &QAction::triggered, this, &TFormAppli::ShowAbout);
+            &QAction::triggered, this, &TFormAppli::showAbout);
 
     // The marks follow the game, which the M key may have changed since.
     connect(menu_, &QMenu::aboutToShow, this, [this, mute, sizeActions] {
-        mute->setChecked(SoundMuted());
-        const int chosen = SizeChoice();
+        mute->setChecked(soundMuted());
+        const int chosen = sizeChoice();
         for (QAction* a : sizeActions)
             a->setChecked(a->data().toInt() == chosen);
     });
     return menu_;
 }
 
-namespace {
-
-void bringUp(QWidget* w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-} // namespace
-
-void TFormAppli::ShowRules()
+void TFormAppli::showRules()
 {
     if (!rulesWindow_)
-        rulesWindow_ = MakeRulesWindow(this);
-    bringUp(rulesWindow_);
+        rulesWindow_ = makeRulesWindow(this, LbInfo);
+    rulesWindow_->bringUp();
 }
 
-void TFormAppli::ShowStatistics()
+void TFormAppli::showStatistics()
 {
     if (!statisticsWindow_)
         statisticsWindow_ = new StatisticsWindow(*stats_, this);
-    bringUp(statisticsWindow_);
+    statisticsWindow_->bringUp();
 }
 
-void TFormAppli::ShowAbout()
+void TFormAppli::showAbout()
 {
     if (!aboutWindow_)
-        aboutWindow_ = MakeAboutWindow(this);
-    bringUp(aboutWindow_);
+        aboutWindow_ = makeAboutWindow(this);
+    aboutWindow_->bringUp();
 }

@@ -6,6 +6,8 @@
 #include "main/formappli.h"
 
 #include "main/places.h"
+#include "main/settings.h"
+#include "main/statistics.h"
 #include "platform/keyrepeat.h"
 #include "platform/platform.h"
 #include "resources/art/palette.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -21,12 +22,6 @@
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("sound/muted");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
-}
 
 // Paints a crossed-out loudspeaker while the sound is off, nothing while it
 // is on: then it lets the mouse through and the table shows as before.
@@ -124,25 +119,25 @@ private:
 
 } // namespace
 
-void TFormAppli::CreateMute()
+void TFormAppli::createMute()
 {
     auto* mark = new MuteMark(this);
     // Above the table and the card layer, in a corner nothing else uses.
     mark->raise();
     ImgSonCoupe = mark;
 
-    new MuteKey(this, [this] { ToggleSound(); });
+    new MuteKey(this, [this] { toggleSound(); });
 
-    soundMuted_ = settings().value(kSettingsKey, false).toBool();
+    soundMuted_ = settings::open().value(QLatin1String(settings::kMuted), false).toBool();
     mark->setMuted(soundMuted_);
     platform_.setSoundMuted(soundMuted_);
 }
 
-void TFormAppli::ToggleSound()
+void TFormAppli::toggleSound()
 {
     soundMuted_ = !soundMuted_;
     platform_.setSoundMuted(soundMuted_);
     static_cast<MuteMark*>(ImgSonCoupe)->setMuted(soundMuted_);
-    settings().setValue(kSettingsKey, soundMuted_);
-    Announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
+    stats_->keepSetting(settings::kMuted, soundMuted_);
+    announce(soundMuted_ ? QStringLiteral("Son coupé") : QStringLiteral("Son rétabli"));
 }

@@ -34,23 +34,23 @@ void TFormAppli::BtnOkClick()
     BtnQuit->setEnabled(true);
     ImgLev0->setEnabled(true);
     Vitesse = QLatin1String(machine::kSpeed);
-    WriteCredit(QLatin1String(machine::kStartCredit));
+    writeCredit(QLatin1String(machine::kStartCredit));
     platform_.cards().cdtInit(&LargCarte, &HautCarte);
     // Playing goes on at the lever: the panel takes « Ok » and the focus with
     // it, and the tab order (« QUITTER », « Ok », the lever) hands the focus
     // on to the lever, enabled by now.
     Pan1->hide();
-    AnnounceCredit();
+    announceCredit();
 }
 
-void TFormAppli::WriteCredit(const QString& text)
+void TFormAppli::writeCredit(const QString& text)
 {
     const QString before = LblCred->text();
     LblCred->setText(text);
     a11y::textChanged(LblCred, before, text);
 }
 
-void TFormAppli::HideRejouer()
+void TFormAppli::hideRejouer()
 {
     // Hidden with the focus, « REJOUER » would hand it on to « QUITTER ».
     if (focusWidget() == BtnRejouer)
@@ -173,7 +173,7 @@ private:
 
 } // namespace
 
-void TFormAppli::GuardClicks()
+void TFormAppli::guardClicks()
 {
     new ClickGuard(BtnOk, BtnQuit, BtnRejouer, [this] { lever_->takeFocus(); });
 }
@@ -182,7 +182,7 @@ bool TFormAppli::eventFilter(QObject* watched, QEvent* event)
 {
     // A disabled control would swallow the right button's menu.
     if (event->type() == QEvent::ContextMenu)
-        return ContextMenuFromControl(static_cast<QContextMenuEvent*>(event));
+        return contextMenuFromControl(static_cast<QContextMenuEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -199,8 +199,8 @@ void TFormAppli::Essai()
         return;
     if (NbEssais == 1)
         BtnRejouer->show();
-    WriteCredit(QString::number(NbReste));
-    stats_->Pulled(NbReste);
+    writeCredit(QString::number(NbReste));
+    stats_->pulled(NbReste);
     Tempo1->setEnabled(true);
     Tempo1->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     Tempo0->setEnabled(false);
@@ -211,12 +211,12 @@ void TFormAppli::BtnRejouerClick()
 {
     const bool refill = LblCred->text() == QLatin1String(machine::kNoCredit);
     if (refill) {
-        WriteCredit(QLatin1String(machine::kStartCredit));
-        stats_->Refilled(StrToInt(LblCred->text()));
+        writeCredit(QLatin1String(machine::kStartCredit));
+        stats_->refilled(StrToInt(LblCred->text()));
     }
-    HideRejouer();
+    hideRejouer();
     if (refill)
-        AnnounceCredit();
+        announceCredit();
 }
 
 void TFormAppli::Calcul()
@@ -226,6 +226,6 @@ void TFormAppli::Calcul()
     const int NbGain = StrToInt(Gain);
     const int NbCredit = StrToInt(LblCred->text());
     const int NbTotal = NbCredit + NbGain;
-    WriteCredit(QString::number(NbTotal));
+    writeCredit(QString::number(NbTotal));
     Gain.clear();
 }

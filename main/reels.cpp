@@ -11,32 +11,32 @@
 #include "platform/surface.h"
 #include "resources/art/palette.h"
 
-void TFormAppli::PaintCard(int reel, card::Card card)
+void TFormAppli::paintCard(int reel, card::Card card)
 {
     constexpr int kFace = 0;
     // The corners of a card show the table's white behind it.
     const quint32 kBehind = art::kWhite.rgb() & 0xFFFFFF;
     const QRect at = place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), scale_);
-    platform_.cards().cdtDrawExt(Canvas(), at.x(), at.y(), at.width(), at.height(), card.code(),
+    platform_.cards().cdtDrawExt(canvas(), at.x(), at.y(), at.width(), at.height(), card.code(),
                                  kFace, kBehind);
     shownCards_[reel - 1] = card;
 }
 
-void TFormAppli::PaintFrame(int frame)
+void TFormAppli::paintFrame(int frame)
 {
     for (int reel = 1; reel <= machine::kReels; ++reel)
-        PaintCard(reel, machine::frameCard(frame, reel));
-    Canvas().showPainted();
+        paintCard(reel, machine::frameCard(frame, reel));
+    canvas().showPainted();
 }
 
 void TFormAppli::Tempo0Timer()
 {
-    PaintFrame(machine::kIdleFrame);
+    paintFrame(machine::kIdleFrame);
 }
 
-void TFormAppli::StepTimer(int n)
+void TFormAppli::stepTimer(int n)
 {
-    PaintFrame(n);
+    paintFrame(n);
     tempo(n + 1)->setEnabled(true);
     tempo(n + 1)->setInterval(StrToInt(Vitesse) * machine::kStepMs);
     tempo(n)->setEnabled(false);

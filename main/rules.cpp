@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString RulesText()
+QString rulesText()
 {
     static const QStringList lines = {
         QString(),

@@ -1,7 +1,10 @@
 #pragma once
 
+class QLabel;
 class QWidget;
+class SideWindow;
 
-// The rules again, word for word as the information panel showed them, and
-// the pay table, in a window of their own.
-QWidget* MakeRulesWindow(QWidget* parent);
+// « Règles du jeu »: the rules again, word for word and in the same box as
+// the information panel `panel` of `game` shows them at the game's size,
+// and the pay table.
+SideWindow* makeRulesWindow(QWidget* game, const QLabel* panel);

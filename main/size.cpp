@@ -6,11 +6,13 @@
 
 #include "main/lever.h"
 #include "main/places.h"
+#include "main/settings.h"
+#include "main/statistics.h"
 #include "platform/surface.h"
+#include "platform/windowplace.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
 #include <algorithm>
@@ -19,12 +21,6 @@
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("window/size");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
-}
 
 bool isSizeChoice(int percent)
 {
@@ -36,35 +32,18 @@ constexpr qreal kSmallestScale = 0.25;
 
 } // namespace
 
-void TFormAppli::SetSizeChoice(int percent)
+void TFormAppli::setSizeChoice(int percent)
 {
     if (!isSizeChoice(percent))
         return;
     sizeChoice_ = percent;
-    settings().setValue(kSettingsKey, percent);
-    ApplySize();
+    stats_->keepSetting(settings::kSize, percent);
+    applySize();
     if (isVisible())
-        KeepOnScreen();
+        keepOnScreen();
 }
 
 namespace {
-
-// The room the window's frame takes around its client area. Before the
-// window is first mapped an X window manager has not told it yet (Qt's xcb
-// platform reports no frame until then, Qt 6.4): a title bar and border on
-// the large side of the usual are assumed. Wayland clients draw their own
-// frame, and other platforms report theirs.
-QMargins frameOf(const QWidget& window)
-{
-    if (const QWindow* handle = window.windowHandle()) {
-        const QMargins known = handle->frameMargins();
-        if (!known.isNull() || handle->isExposed())
-            return known;
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return {8, 40, 8, 8};
-    return {};
-}
 
 QRect availableArea(const QWidget& window)
 {
@@ -113,22 +92,22 @@ void TFormAppli::showEvent(QShowEvent* event)
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
         lever_->watch(windowHandle());
-        ApplySize();
-        KeepOnScreen();
+        applySize();
+        keepOnScreen();
         if (QWindow* handle = windowHandle())
             new OnFirstExpose(handle, [this] {
-                ApplySize();
-                KeepOnScreen();
+                applySize();
+                keepOnScreen();
             });
     }
     QWidget::showEvent(event);
 }
 
 
-void TFormAppli::ReadSizeChoice()
+void TFormAppli::readSizeChoice()
 {
     bool read = false;
-    const int kept = settings().value(kSettingsKey, 100).toInt(&read);
+    const int kept = settings::open().value(QLatin1String(settings::kSize), 100).toInt(&read);
     sizeChoice_ = read && isSizeChoice(kept) ? kept : 100;
 }
 
@@ -143,15 +122,15 @@ qreal fitting(QSize room)
 
 } // namespace
 
-bool TFormAppli::Maximized() const
+bool TFormAppli::maximized() const
 {
     return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
-void TFormAppli::ApplySize()
+void TFormAppli::applySize()
 {
     qreal scale;
-    if (Maximized()) {
+    if (maximized()) {
         // The window offers no maximize, but some desktops maximize it all
         // the same (openbox, weston): the game is then fitted to it, as
         // « Ajuster à l'écran » fits it to the screen, rather than left small
@@ -161,7 +140,7 @@ void TFormAppli::ApplySize()
         // The largest size whose window, frame and all, fits the available area.
         qreal fit = 1.0;
         if (const QRect area = availableArea(*this); !area.isEmpty())
-            fit = fitting(area.size().shrunkBy(frameOf(*this)));
+            fit = fitting(area.size().shrunkBy(frameMargins(*this)));
         const qreal wanted = sizeChoice_ == kSizeFit ? fit : sizeChoice_ / 100.0;
         scale = std::max(kSmallestScale, std::min(wanted, fit));
     }
@@ -169,35 +148,28 @@ void TFormAppli::ApplySize()
         return;
     laidOut_ = true;
     scale_ = scale;
-    LayOut();
+    layOut();
     // The cards on the reels, painted afresh at the new size.
     bool painted = false;
     for (int reel = 1; reel <= 4; ++reel)
         if (const auto card = shownCards_[reel - 1]) {
-            PaintCard(reel, *card);
+            paintCard(reel, *card);
             painted = true;
         }
     if (painted)
-        Canvas().showPainted();
+        canvas().showPainted();
 }
 
-void TFormAppli::KeepOnScreen()
+void TFormAppli::keepOnScreen()
 {
     // Not centred with no limit: the whole frame, title bar included, lies
-    // inside the available area wherever it can. The client area is placed,
-    // not the frame: window managers differ on what a program's position
-    // means, and a frame known only by guess must not push it out.
+    // inside the available area wherever it can.
     const QRect area = availableArea(*this);
     if (area.isEmpty())
         return;
-    const QMargins frame = frameOf(*this);
-    const QRect client = geometry();
-    const int x = std::max(area.left() + frame.left(),
-                           std::min(client.x(), area.right() + 1 - frame.right() - width()));
-    const int y = std::max(area.top() + frame.top(),
-                           std::min(client.y(), area.bottom() + 1 - frame.bottom() - height()));
-    if (QPoint(x, y) != client.topLeft())
-        setGeometry(QRect(QPoint(x, y), size()));
+    const QPoint at = placeInside(geometry(), frameMargins(*this), area);
+    if (at != geometry().topLeft())
+        setGeometry(QRect(at, size()));
 }
 
 void TFormAppli::changeEvent(QEvent* event)
@@ -205,14 +177,14 @@ void TFormAppli::changeEvent(QEvent* event)
     // Maximized, or back from it: the game fits the window, or takes its
     // chosen size again.
     if (event->type() == QEvent::WindowStateChange && laidOut_)
-        ApplySize();
+        applySize();
     QWidget::changeEvent(event);
 }
 
 void TFormAppli::resizeEvent(QResizeEvent* event)
 {
     // The desktop gives a maximized window its size after its state.
-    if (Maximized() && laidOut_)
-        ApplySize();
+    if (maximized() && laidOut_)
+        applySize();
     QWidget::resizeEvent(event);
 }

@@ -1,421 +1,409 @@
-// The statistics: counts kept from the game's events, this game's in memory
-// and all games' in the settings, and the window that shows them beside the
-// par sheet's exact odds.
+// The statistics: counts kept from the game's events, this game's in memory,
+// all games' added to the settings as they come, off the game's thread.
 #include "main/statistics.h"
 
-#include "main/menu.h"
 #include "main/paytable.h"
-#include "resources/art/palette.h"
-#include "tools/parsheet.h"
+#include "main/settings.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
-#include <QVBoxLayout>
+#include <QThread>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+
+using Tally = Statistics::Tally;
+using Delta = Statistics::Delta;
+
+struct Statistics::Report {
+    quint64 through = 0; // the last event it tells of
+    Tally all;           // all games, written or not
+    QStringList damaged;
+    bool kept = true;
+};
 
 namespace {
 
-// The settings keys of a tally, under "stats/".
+constexpr qint64 kMostGain = std::ranges::max(payout::kPaytable, {}, &payout::Line::gain).gain;
+
+// The settings keys of a tally, with the most each can honestly hold.
 struct Key {
     const char* name;
-    qint64 Statistics::Tally::*field;
+    qint64 Tally::*field;
+    qint64 most;
 };
-constexpr Key kKeys[] = {
-    {"stats/pulls", &Statistics::Tally::pulls},
-    {"stats/draws", &Statistics::Tally::draws},
-    {"stats/wins", &Statistics::Tally::wins},
-    {"stats/won", &Statistics::Tally::won},
-    {"stats/biggest", &Statistics::Tally::biggest},
-    {"stats/longestDry", &Statistics::Tally::longestDry},
-    {"stats/dry", &Statistics::Tally::dry},
-    {"stats/refills", &Statistics::Tally::refills},
+const Key kKeys[] = {
+    {settings::kPulls, &Tally::pulls, Statistics::kMostPulls},
+    {settings::kDraws, &Tally::draws, Statistics::kMostPulls},
+    {settings::kWins, &Tally::wins, Statistics::kMostPulls},
+    {settings::kWon, &Tally::won, Statistics::kMostPulls * kMostGain},
+    {settings::kBiggest, &Tally::biggest, kMostGain},
+    {settings::kLongestDry, &Tally::longestDry, Statistics::kMostPulls},
+    {settings::kDry, &Tally::dry, Statistics::kMostPulls},
+    {settings::kRefills, &Tally::refills, Statistics::kMostPulls},
 };
 
-QString lineKey(int line)
+// A stored count, or nothing when what is stored is none.
+std::optional<qint64> countOf(const QVariant& value, qint64 most)
 {
-    return QStringLiteral("stats/line%1").arg(line + 1);
+    if (!value.isValid())
+        return 0;
+    bool ok = false;
+    qint64 n = 0;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        n = value.toString().toLongLong(&ok);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        n = value.toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || n < 0 || n > most)
+        return std::nullopt;
+    return n;
 }
 
-void addDraw(Statistics::Tally& t, int line)
+// All games' figures as the file holds them; a damaged one counts from
+// nothing, and its key goes into `damaged`.
+Tally readTally(const QSettings& s, QStringList* damaged)
 {
-    ++t.draws;
-    if (line < 0) {
-        t.longestDry = std::max(t.longestDry, ++t.dry);
-        return;
-    }
-    const int gain = payout::kPaytable[line].gain;
-    ++t.wins;
-    t.won += gain;
-    t.biggest = std::max<qint64>(t.biggest, gain);
-    t.dry = 0;
-    ++t.lineWins[line];
+    Tally t;
+    const auto read = [&](const QString& key, qint64& into, qint64 most) {
+        const std::optional<qint64> n = countOf(s.value(key), most);
+        into = n.value_or(0);
+        if (!n)
+            damaged->append(key);
+    };
+    for (const Key& k : kKeys)
+        read(QLatin1String(k.name), t.*k.field, k.most);
+    for (int i = 0; i < Statistics::kLines; ++i)
+        read(settings::lineWinsKey(i), t.lineWins[i], Statistics::kMostPulls);
+    // The run going on is a run without a win too, whichever of them was
+    // set afresh.
+    t.longestDry = std::max(t.longestDry, t.dry);
+    return t;
+}
+
+void writeTally(QSettings& s, const Tally& t)
+{
+    for (const Key& k : kKeys)
+        s.setValue(QLatin1String(k.name), t.*k.field);
+    for (int i = 0; i < Statistics::kLines; ++i)
+        s.setValue(settings::lineWinsKey(i), t.lineWins[i]);
 }
 
 } // namespace
 
+// Adds the game's events to the file, on a thread of its own. Each write
+// reads what is stored, adds what came since the last one and writes the
+// sums back, all under a lock that every game takes: two games open at once
+// each add their own events, and none writes over the other's.
+class StatisticsStore final : public QObject {
+public:
+    using Tell = std::function<void(const Statistics::Report&)>;
+    StatisticsStore(const QString& fileName, const Tally& stored, Tell tell)
+        : fileName_(fileName)
+        , lockName_(QFileInfo(fileName).absolutePath() + QStringLiteral("/kolbrix-stats.lock"))
+        , known_(stored)
+        , tell_(std::move(tell))
+    {
+    }
+
+    void add(quint64 event, const Delta& delta)
+    {
+        Statistics::append(pending_, delta);
+        through_ = event;
+        writeSoon();
+    }
+    void reset(quint64 event)
+    {
+        pending_ = {};
+        resetPending_ = true;
+        through_ = event;
+        writeSoon();
+    }
+    // Writes what waits, if anything does.
+    void write()
+    {
+        if (resetPending_ || pending_ != Delta {} || !otherSettings_.empty())
+            check();
+    }
+    void keep(const QString& key, const QVariant& value)
+    {
+        otherSettings_.insert_or_assign(key, value);
+        writeSoon();
+    }
+    // Writes what waits, or with nothing waiting reads what other games
+    // wrote and tries whether it could write; tells how it went.
+    void check();
+
+private:
+    const QString fileName_;
+    const QString lockName_;
+    Tally known_; // the file as last read or written
+    Delta pending_;
+    bool resetPending_ = false;
+    // The game's other settings waiting to be written, the latest of each.
+    std::map<QString, QVariant> otherSettings_;
+    quint64 through_ = 0;
+    bool writeQueued_ = false;
+    Tell tell_;
+
+    // After the events already queued: a burst of them is one write.
+    void writeSoon()
+    {
+        if (writeQueued_)
+            return;
+        writeQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                writeQueued_ = false;
+                write();
+            },
+            Qt::QueuedConnection);
+    }
+    bool writeUnderLock(QStringList* damaged);
+};
+
+// One wait for the lock is this long at most; then the events wait for the
+// next write.
+constexpr int kLockWaitMs = 3000;
+
+void StatisticsStore::check()
+{
+    Statistics::Report report;
+    report.through = through_;
+    report.kept = writeUnderLock(&report.damaged);
+    report.all = resetPending_ ? Tally {} : known_;
+    Statistics::apply(report.all, pending_);
+    tell_(report);
+}
+
+bool StatisticsStore::writeUnderLock(QStringList* damaged)
+{
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    QLockFile lock(lockName_);
+    if (!lock.tryLock(kLockWaitMs))
+        return false;
+    QSettings s = settings::open();
+    // What other games wrote since this one last looked.
+    s.sync();
+    const QDateTime before = QFileInfo(fileName_).lastModified();
+    const Tally stored = resetPending_ ? Tally {} : readTally(s, damaged);
+    Tally sums = stored;
+    Statistics::apply(sums, pending_);
+    const bool adding = resetPending_ || pending_ != Delta {};
+    if (adding) {
+        if (resetPending_)
+            s.remove(QLatin1String(settings::kStatsGroup));
+        writeTally(s, sums);
+    }
+    for (const auto& [key, value] : otherSettings_)
+        s.setValue(key, value);
+    const bool writing = adding || !otherSettings_.empty();
+    if (writing)
+        s.sync();
+    if (s.status() != QSettings::NoError || !s.isWritable()) {
+        known_ = stored;
+        return false;
+    }
+    known_ = sums;
+    pending_ = {};
+    resetPending_ = false;
+    otherSettings_.clear();
+    // QSettings reads its file again only when its size or time has
+    // changed: another game's write of the same size within one tick of the
+    // file system's clock would go unseen here, and be written over. So
+    // each write leaves the file later than the one before it.
+    QFile file(fileName_);
+    if (writing && before.isValid() && QFileInfo(fileName_).lastModified() <= before
+        && file.open(QIODevice::ReadOnly))
+        file.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void Statistics::apply(Tally& t, const Delta& d)
+{
+    const Tally& c = d.counts;
+    for (qint64 Tally::*f : {&Tally::pulls, &Tally::draws, &Tally::wins, &Tally::won, &Tally::refills})
+        t.*f += c.*f;
+    for (int i = 0; i < kLines; ++i)
+        t.lineWins[i] += c.lineWins[i];
+    t.biggest = std::max(t.biggest, c.biggest);
+    if (c.wins == 0) {
+        t.dry += c.dry;
+    } else {
+        // The run going on ends at the first win; the delta's own runs and
+        // its last one follow.
+        t.longestDry = std::max({t.longestDry, t.dry + d.leadDry, c.longestDry});
+        t.dry = c.dry;
+    }
+    t.longestDry = std::max(t.longestDry, t.dry);
+}
+
+void Statistics::append(Delta& d, const Delta& next)
+{
+    if (d.counts.wins == 0)
+        d.leadDry += next.leadDry;
+    apply(d.counts, next);
+}
+
+Delta Statistics::pull()
+{
+    Delta d;
+    d.counts.pulls = 1;
+    return d;
+}
+
+Delta Statistics::draw(int line)
+{
+    Delta d;
+    Tally& c = d.counts;
+    c.draws = 1;
+    if (line < 0 || line >= kLines) {
+        c.dry = c.longestDry = d.leadDry = 1;
+        return d;
+    }
+    const int gain = payout::kPaytable[line].gain;
+    c.wins = 1;
+    c.won = gain;
+    c.biggest = gain;
+    c.lineWins[line] = 1;
+    return d;
+}
+
+Delta Statistics::refill()
+{
+    Delta d;
+    d.counts.refills = 1;
+    return d;
+}
+
 Statistics::Statistics(QObject* parent)
     : QObject(parent)
-    , settings_(new QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"), this))
+    , thread_(new QThread(this))
 {
-    for (const Key& k : kKeys)
-        all_.*k.field = settings_->value(QLatin1String(k.name), 0).toLongLong();
-    for (int i = 0; i < kLines; ++i)
-        all_.lineWins[i] = settings_->value(lineKey(i), 0).toLongLong();
+    // All games' figures as the game starts, on its own thread: it reads
+    // the settings as it opens anyway.
+    {
+        QSettings s = settings::open();
+        fileName_ = s.fileName();
+        base_ = all_ = readTally(s, &damaged_);
+    }
+    store_ = new StatisticsStore(fileName_, base_, [this](const Report& r) {
+        QMetaObject::invokeMethod(
+            this, [this, r] { reported(r); }, Qt::QueuedConnection);
+    });
+    store_->moveToThread(thread_);
+    thread_->setObjectName(QStringLiteral("statistics"));
+    thread_->start();
 }
 
-// Written as the game ends (the window goes with the program, after its
-// event loop): a settings file written during play would cost the reels
-// their timing on a slow disk.
 Statistics::~Statistics()
 {
-    Store();
+    // Nothing is told now: the window may be going too.
+    QMetaObject::invokeMethod(
+        store_, [store = store_] { store->write(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete store_;
 }
 
-void Statistics::Store()
+void Statistics::toStore(std::function<void(StatisticsStore&)> work)
 {
-    for (const Key& k : kKeys)
-        settings_->setValue(QLatin1String(k.name), all_.*k.field);
-    for (int i = 0; i < kLines; ++i)
-        settings_->setValue(lineKey(i), all_.lineWins[i]);
-    settings_->sync();
+    QMetaObject::invokeMethod(
+        store_, [store = store_, work = std::move(work)] { work(*store); }, Qt::QueuedConnection);
 }
 
-void Statistics::Tell()
+void Statistics::flush()
 {
+    QMetaObject::invokeMethod(
+        store_, [store = store_] { store->write(); }, Qt::BlockingQueuedConnection);
+    // Its report is on its way to this thread: take it now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void Statistics::keepSetting(const char* key, const QVariant& value)
+{
+    toStore([key = QString::fromLatin1(key), value](StatisticsStore& store) { store.keep(key, value); });
+}
+
+void Statistics::checkKept()
+{
+    toStore([](StatisticsStore& store) { store.check(); });
+}
+
+void Statistics::count(const Delta& delta)
+{
+    apply(game_, delta);
+    apply(all_, delta);
+    unwritten_.emplace_back(++sent_, delta);
+    toStore([n = sent_, delta](StatisticsStore& store) { store.add(n, delta); });
     emit changed();
 }
 
-void Statistics::Pulled(int credit)
+void Statistics::reported(const Report& r)
+{
+    while (!unwritten_.empty() && unwritten_.front().first <= r.through)
+        unwritten_.pop_front();
+    // A report from before the last Reset tells of figures now gone.
+    if (r.through >= resetAt_)
+        base_ = r.all;
+    all_ = base_;
+    for (const auto& [n, delta] : unwritten_)
+        apply(all_, delta);
+    for (const QString& key : r.damaged)
+        if (!damaged_.contains(key))
+            damaged_ << key;
+    kept_ = r.kept;
+    emit changed();
+}
+
+void Statistics::pulled(int credit)
 {
     if (credits_.isEmpty())
         credits_.push_back(credit + 1);
     credits_.push_back(credit);
-    ++game_.pulls;
-    ++all_.pulls;
-    Tell();
+    count(pull());
 }
 
-void Statistics::Drawn(int line, int credit)
+void Statistics::drawn(int line, int credit)
 {
     if (line >= kLines)
         line = -1;
-    addDraw(game_, line);
-    addDraw(all_, line);
     if (line >= 0)
         credits_.push_back(credit);
-    Tell();
+    count(draw(line));
 }
 
-void Statistics::Refilled(int credit)
+void Statistics::refilled(int credit)
 {
-    ++game_.refills;
-    ++all_.refills;
     if (!credits_.isEmpty())
         credits_.push_back(credit);
-    Tell();
+    count(refill());
 }
 
-void Statistics::Reset()
+void Statistics::reset()
 {
     game_ = {};
+    base_ = {};
     all_ = {};
     credits_.clear();
-    settings_->remove(QStringLiteral("stats"));
-    Store();
-    Tell();
-}
-
-const Odds& TheOdds()
-{
-    static const Odds odds = [] {
-        const parsheet::Sheet sheet = parsheet::compute();
-        Odds o;
-        const auto french = [](std::string s) {
-            return QString::fromStdString(s).replace(u'.', u',');
-        };
-        parsheet::Fixed percent = sheet.returnToPlayer.times(100);
-        o.returnPercent = french(percent.toString(2));
-        o.hitOneIn = french(parsheet::oneIn(sheet.hits, 2));
-        o.hitRate = parsheet::Fixed::ofCount(sheet.hits).toDouble();
-        // The sheet has one row per line of the pay table, in its order.
-        for (int i = 0; i < Statistics::kLines && i < int(sheet.rows.size()); ++i)
-            o.lineProbability[i] = parsheet::Fixed::ofCount(sheet.rows[i].count).toDouble();
-        return o;
-    }();
-    return odds;
-}
-
-QString LineName(int line)
-{
-    const payout::Line& l = payout::kPaytable[line];
-    const auto name = [](card::Rank r) {
-        const std::string_view n = card::frenchName(r);
-        return QString::fromUtf8(n.data(), qsizetype(n.size()));
-    };
-    QStringList ranks;
-    for (card::Rank r : card::kAllRanks)
-        if (l.ranks.contains(r))
-            ranks << name(r);
-    QString what;
-    if (l.where == payout::Where::FourReels)
-        what = ranks.size() == 1 ? QStringLiteral("Carré : ") + ranks.first()
-                                 : QStringLiteral("Carré : %1 à %2").arg(ranks.first(), ranks.last());
-    else
-        what = (l.where == payout::Where::RedPair ? QStringLiteral("Paire rouge : ")
-                                                  : QStringLiteral("Paire noire : "))
-               + (ranks.size() == 1 ? ranks.first()
-                                    : QStringList(ranks.mid(0, ranks.size() - 1)).join(QStringLiteral(", "))
-                                          + QStringLiteral(" ou ") + ranks.last());
-    return what;
-}
-
-namespace {
-
-const QLocale& french()
-{
-    static const QLocale l(QLocale::French, QLocale::France);
-    return l;
-}
-
-QString number(qint64 n)
-{
-    return QString::number(n);
-}
-
-QString decimal(double v)
-{
-    return french().toString(v, 'f', 2);
-}
-
-// Credits won per credit played, as a percentage.
-QString returnOf(const Statistics::Tally& t)
-{
-    if (t.spent() == 0)
-        return QStringLiteral("—");
-    return decimal(100.0 * double(t.won) / double(t.spent())) + QStringLiteral("\u00a0%");
-}
-
-QString hitsOf(const Statistics::Tally& t)
-{
-    if (t.wins == 0)
-        return t.draws == 0 ? QStringLiteral("—") : QStringLiteral("aucun gain");
-    return QStringLiteral("1 sur ") + decimal(double(t.draws) / double(t.wins));
-}
-
-// This game's credit, pull after pull, as a line over a light ground.
-class CreditChart final : public QWidget {
-public:
-    CreditChart(const Statistics& stats, QWidget* parent) : QWidget(parent), stats_(stats)
-    {
-        setObjectName(QStringLiteral("CreditChart"));
-        setMinimumSize(360, 110);
-        setAccessibleName(QStringLiteral("Courbe du crédit de cette partie"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(art::kRimGrey);
-        p.setBrush(art::kWhite);
-        p.drawRect(frame);
-        const QList<int>& credits = stats_.creditHistory();
-        if (credits.size() < 2)
-            return;
-        const int top = std::max(1, *std::max_element(credits.begin(), credits.end()));
-        const QRectF area = frame.adjusted(6, 6, -6, -6);
-        const auto at = [&](int i) {
-            return QPointF(area.left() + area.width() * i / (credits.size() - 1),
-                           area.bottom() - area.height() * credits[i] / top);
-        };
-        QPainterPath path(at(0));
-        for (int i = 1; i < credits.size(); ++i)
-            path.lineTo(at(i));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(art::kFelt.darker(140), 2));
-        p.drawPath(path);
-    }
-
-private:
-    const Statistics& stats_;
-};
-
-// Row names and the figures each row shows.
-struct Row {
-    const char* id;
-    const char* title;
-    QString (*of)(const Statistics::Tally&);
-};
-const Row kRows[] = {
-    {"pulls", "Tirages", [](const Statistics::Tally& t) { return number(t.pulls); }},
-    {"wins", "Tirages gagnants", [](const Statistics::Tally& t) { return number(t.wins); }},
-    {"spent", "Crédits joués", [](const Statistics::Tally& t) { return number(t.spent()); }},
-    {"won", "Crédits gagnés", [](const Statistics::Tally& t) { return number(t.won); }},
-    {"biggest", "Plus gros gain", [](const Statistics::Tally& t) { return number(t.biggest); }},
-    {"longestDry", "Plus longue série sans gain",
-     [](const Statistics::Tally& t) { return number(t.longestDry); }},
-    {"refills", "Recharges (REJOUER)", [](const Statistics::Tally& t) { return number(t.refills); }},
-    {"return", "Retour (crédits gagnés par crédit joué)", returnOf},
-    {"hits", "Fréquence des gains", hitsOf},
-};
-
-QLabel* cell(QWidget* parent, const QString& text, const QString& name = {},
-             Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(alignment | Qt::AlignVCenter);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-QLabel* header(QWidget* parent, const QString& text, Qt::Alignment alignment = Qt::AlignLeft)
-{
-    QLabel* l = cell(parent, text, {}, alignment);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-} // namespace
-
-StatisticsWindow::StatisticsWindow(Statistics& stats, QWidget* parent)
-    : QWidget(parent, Qt::Window), stats_(stats)
-{
-    setObjectName(QStringLiteral("FenetreStatistiques"));
-    setWindowTitle(QStringLiteral("Statistiques — Kolbrix"));
-    setPalette(MenuPalette());
-    setAutoFillBackground(true);
-    const Odds& odds = TheOdds();
-
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    const char* scopes[] = {"game", "all"};
-    const char* scopeTitles[] = {"Cette partie", "Toutes les parties"};
-    grid->addWidget(header(this, QStringLiteral("Cette partie"), Qt::AlignRight), 0, 1);
-    grid->addWidget(header(this, QStringLiteral("Toutes les parties"), Qt::AlignRight), 0, 2);
-    grid->addWidget(header(this, QStringLiteral("Théorique"), Qt::AlignRight), 0, 3);
-    int r = 1;
-    for (const Row& row : kRows) {
-        const QString title = QString::fromUtf8(row.title);
-        grid->addWidget(cell(this, title), r, 0);
-        for (int s = 0; s < 2; ++s) {
-            QLabel* l = cell(this, {}, QStringLiteral("%1.%2").arg(QLatin1String(scopes[s]),
-                                                                   QLatin1String(row.id)),
-                             Qt::AlignRight);
-            l->setAccessibleDescription(title + QStringLiteral(", ")
-                                        + QString::fromUtf8(scopeTitles[s]).toLower());
-            grid->addWidget(l, r, 1 + s);
-        }
-        ++r;
-    }
-    // The par sheet's exact figures, set beside the two measured ones.
-    QLabel* rtp = cell(this, odds.returnPercent + QStringLiteral("\u00a0%"),
-                       QStringLiteral("odds.return"), Qt::AlignRight);
-    rtp->setAccessibleDescription(QStringLiteral("Retour théorique"));
-    grid->addWidget(rtp, r - 2, 3);
-    QLabel* hit = cell(this, QStringLiteral("1 sur ") + odds.hitOneIn, QStringLiteral("odds.hits"),
-                       Qt::AlignRight);
-    hit->setAccessibleDescription(QStringLiteral("Fréquence théorique des gains"));
-    grid->addWidget(hit, r - 1, 3);
-
-    auto* lines = new QGridLayout;
-    lines->setHorizontalSpacing(14);
-    const char* lineHeads[] = {"Ligne du tableau des gains", "Gain", "Cette partie", "attendus",
-                               "Toutes", "attendus"};
-    for (int c = 0; c < 6; ++c)
-        lines->addWidget(header(this, QString::fromUtf8(lineHeads[c]),
-                                c == 0 ? Qt::AlignLeft : Qt::AlignRight),
-                         0, c);
-    for (int i = 0; i < Statistics::kLines; ++i) {
-        const QString name = LineName(i);
-        lines->addWidget(cell(this, name), i + 1, 0);
-        lines->addWidget(cell(this, QString::number(payout::kPaytable[i].gain), {}, Qt::AlignRight),
-                         i + 1, 1);
-        for (int s = 0; s < 2; ++s) {
-            const QString id = QStringLiteral("%1.line%2").arg(QLatin1String(scopes[s])).arg(i + 1);
-            QLabel* seen = cell(this, {}, id, Qt::AlignRight);
-            seen->setAccessibleDescription(name + QStringLiteral(", gains, ")
-                                           + QString::fromUtf8(scopeTitles[s]).toLower());
-            QLabel* expected = cell(this, {}, id + QStringLiteral(".expected"), Qt::AlignRight);
-            expected->setAccessibleDescription(name + QStringLiteral(", gains attendus, ")
-                                               + QString::fromUtf8(scopeTitles[s]).toLower());
-            lines->addWidget(seen, i + 1, 2 + 2 * s);
-            lines->addWidget(expected, i + 1, 3 + 2 * s);
-        }
-    }
-
-    chart_ = new CreditChart(stats_, this);
-    auto* reset = new QPushButton(QStringLiteral("Remettre à zéro"), this);
-    reset->setObjectName(QStringLiteral("BtnRemettreAZero"));
-    reset->setAutoDefault(false);
-    auto* close = new QPushButton(QStringLiteral("Fermer"), this);
-    close->setObjectName(QStringLiteral("BtnFermer"));
-    close->setAutoDefault(false);
-    connect(reset, &QPushButton::clicked, &stats_, &Statistics::Reset);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(reset);
-    buttons->addStretch();
-    buttons->addWidget(close);
-
-    auto* column = new QVBoxLayout(this);
-    column->addLayout(grid);
-    column->addSpacing(10);
-    column->addLayout(lines);
-    column->addSpacing(10);
-    column->addWidget(header(this, QStringLiteral("Crédit au fil de cette partie")));
-    column->addWidget(chart_);
-    column->addWidget(cell(this, {}, QStringLiteral("game.credit")));
-    column->addLayout(buttons);
-
-    connect(&stats_, &Statistics::changed, this, &StatisticsWindow::Refresh);
-    Refresh();
-}
-
-QLabel* StatisticsWindow::figure(const QString& name) const
-{
-    return findChild<QLabel*>(name);
-}
-
-void StatisticsWindow::Refresh()
-{
-    const Odds& odds = TheOdds();
-    const Statistics::Tally* tallies[] = {&stats_.game(), &stats_.all()};
-    const char* scopes[] = {"game", "all"};
-    for (int s = 0; s < 2; ++s) {
-        const QString scope = QLatin1String(scopes[s]);
-        for (const Row& row : kRows)
-            figure(scope + QStringLiteral(".") + QLatin1String(row.id))->setText(row.of(*tallies[s]));
-        for (int i = 0; i < Statistics::kLines; ++i) {
-            const QString id = QStringLiteral("%1.line%2").arg(scope).arg(i + 1);
-            figure(id)->setText(number(tallies[s]->lineWins[i]));
-            figure(id + QStringLiteral(".expected"))
-                ->setText(decimal(double(tallies[s]->draws) * odds.lineProbability[i]));
-        }
-    }
-    // The chart's figures, for those who do not see it.
-    const QList<int>& credits = stats_.creditHistory();
-    QString summary = QStringLiteral("Pas encore de tirage dans cette partie.");
-    if (!credits.isEmpty())
-        summary = QStringLiteral("Crédit : %1 au départ, %2 au plus haut, %3 au plus bas, %4 maintenant.")
-                      .arg(credits.first())
-                      .arg(*std::max_element(credits.begin(), credits.end()))
-                      .arg(*std::min_element(credits.begin(), credits.end()))
-                      .arg(credits.last());
-    figure(QStringLiteral("game.credit"))->setText(summary);
-    chart_->setAccessibleDescription(summary);
-    chart_->update();
+    damaged_.clear();
+    unwritten_.clear();
+    resetAt_ = ++sent_;
+    toStore([n = resetAt_](StatisticsStore& store) { store.reset(n); });
+    emit changed();
 }

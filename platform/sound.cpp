@@ -3,17 +3,12 @@
 #include "platform/soundoutput.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <mutex>
-#include <optional>
-#include <thread>
-
-#include <pthread.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +16,10 @@ namespace {
 // up. It only has to let go of its sound server, which takes no waiting;
 // a thread stuck on a hung server is left behind rather than waited for.
 constexpr auto kExitWait = std::chrono::milliseconds(500);
+// A sound that the output could only start later than this after it was
+// asked for (the output was held by its server) would be out of step with
+// the game, and is dropped.
+constexpr auto kStartWithin = std::chrono::milliseconds(500);
 
 bool bareName(const QString& name)
 {
@@ -30,116 +29,120 @@ bool bareName(const QString& name)
 
 } // namespace
 
-struct SoundPlayer::Shared {
-    explicit Shared(QStringList f) : folders(std::move(f)) {}
+// Lives on the player's thread and drives the output there.
+class SoundPlayer::Worker final : public QObject {
+public:
+    Worker(OutputMaker makeOutput, QStringList folders,
+           std::shared_ptr<std::atomic<quint64>> latest, std::function<Clock::time_point()> now)
+        : makeOutput_(std::move(makeOutput)), folders_(std::move(folders)),
+          latest_(std::move(latest)), now_(std::move(now))
+    {
+    }
 
-    const QStringList folders;
-    std::mutex mutex;
-    std::condition_variable ended;
-    // All below under the mutex.
-    SoundOutput* output = nullptr; // while it exists, to wake it
-    QStringList toPrepare;
-    std::optional<QString> toPlay; // the latest sound asked for; "" stops
-    bool quit = false;
-    bool finished = false;
+    void start()
+    {
+        if (makeOutput_)
+            output_ = makeOutput_();
+        makeOutput_ = nullptr;
+    }
+
+    void prepare(const QStringList& names)
+    {
+        if (!output_)
+            return;
+        for (const QString& name : names) {
+            const QString path = SoundPlayer::locate(name, folders_);
+            if (!path.isEmpty())
+                output_->prepare(path);
+        }
+    }
+
+    // `name` empty only stops the sound under way.
+    void play(const QString& name, quint64 wish, Clock::time_point startBy)
+    {
+        // Overtaken while the output was busy: the later wish stops or
+        // replaces the sound in its turn.
+        if (!output_ || wish != latest_->load())
+            return;
+        // A missing file still stops the sound under way, as a new one
+        // would; so does a sound asked for too long ago.
+        const bool inStep = now_() <= startBy;
+        output_->play(inStep ? SoundPlayer::locate(name, folders_) : QString(), startBy);
+    }
+
+    void finish()
+    {
+        output_.reset();
+        QThread::currentThread()->quit();
+    }
+
+private:
+    OutputMaker makeOutput_;
+    const QStringList folders_;
+    const std::shared_ptr<std::atomic<quint64>> latest_;
+    const std::function<Clock::time_point()> now_;
+    std::unique_ptr<SoundOutput> output_;
 };
 
-// The player's thread: takes the latest notes, hands them to the output,
-// and waits with it for the next.
-void SoundPlayer::run(const std::shared_ptr<Shared>& shared, const OutputMaker& makeOutput)
+SoundPlayer::SoundPlayer(OutputMaker makeOutput, QStringList folders,
+                         std::function<Clock::time_point()> now)
+    : thread_(new QThread),
+      latest_(std::make_shared<std::atomic<quint64>>(0)),
+      now_(std::move(now))
 {
-    auto& s = *shared;
-    std::unique_ptr<SoundOutput> output = makeOutput ? makeOutput() : nullptr;
-    {
-        std::lock_guard lock(s.mutex);
-        s.output = output.get();
-    }
-    while (output) {
-        QStringList prepare;
-        std::optional<QString> play;
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.quit)
-                break;
-            prepare.swap(s.toPrepare);
-            play.swap(s.toPlay);
-        }
-        for (const QString& name : prepare) {
-            const QString path = SoundPlayer::locate(name, s.folders);
-            if (!path.isEmpty())
-                output->prepare(path);
-        }
-        // A missing file still stops the sound under way, as a new one would.
-        if (play)
-            output->play(SoundPlayer::locate(*play, s.folders));
-        output->wait();
-    }
-    {
-        std::lock_guard lock(s.mutex);
-        s.output = nullptr;
-    }
-    output.reset();
-    {
-        std::lock_guard lock(s.mutex);
-        s.finished = true;
-    }
-    s.ended.notify_all();
-}
-
-SoundPlayer::SoundPlayer(OutputMaker makeOutput, QStringList folders)
-    : shared_(std::make_shared<Shared>(std::move(folders)))
-{
-    // Signals stay with the window's thread: the player's thread takes none
-    // but the faults that no thread can put off.
-    sigset_t blocked, previous;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT})
-        sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_SETMASK, &blocked, &previous);
-    worker_ = std::thread(run, shared_, std::move(makeOutput));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    thread_->setObjectName(QStringLiteral("sound"));
+    worker_ = new Worker(std::move(makeOutput), std::move(folders), latest_, now_);
+    worker_->moveToThread(thread_);
+    // Whether the thread ends at once or is left to end on its own.
+    QObject::connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->start(); }, Qt::QueuedConnection);
 }
 
 SoundPlayer::~SoundPlayer()
 {
-    std::unique_lock lock(shared_->mutex);
-    shared_->quit = true;
-    if (shared_->output)
-        shared_->output->wake();
-    if (shared_->ended.wait_for(lock, kExitWait, [this] { return shared_->finished; })) {
-        lock.unlock();
-        worker_.join();
-    } else {
-        // It holds its own share of what it uses.
-        worker_.detach();
+    // Queued behind every wish, so those still to come go first; but each
+    // of them is overtaken by now, bar the latest.
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->finish(); }, Qt::QueuedConnection);
+    if (thread_->wait(QDeadlineTimer(kExitWait))) {
+        delete thread_;
+        return;
     }
+    // Stuck on its output: left to end on its own. It holds its own share
+    // of what it uses; its QThread may not be deleted while it runs, so it
+    // is kept where it stays reachable.
+    static auto* leftBehind = new std::vector<QThread*>;
+    leftBehind->push_back(thread_);
 }
 
-void SoundPlayer::post(const std::function<void(Shared&)>& note)
+void SoundPlayer::post(const QString& name)
 {
-    std::lock_guard lock(shared_->mutex);
-    note(*shared_);
-    if (shared_->output)
-        shared_->output->wake();
+    const quint64 wish = latest_->fetch_add(1) + 1;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, name, wish, startBy = now_() + kStartWithin] {
+            w->play(name, wish, startBy);
+        },
+        Qt::QueuedConnection);
 }
 
 void SoundPlayer::prepare(const QStringList& names)
 {
-    post([&names](Shared& s) { s.toPrepare += names; });
+    QMetaObject::invokeMethod(worker_, [w = worker_, names] { w->prepare(names); },
+                              Qt::QueuedConnection);
 }
 
 void SoundPlayer::play(const QString& name)
 {
     if (muted_)
         return;
-    post([&name](Shared& s) { s.toPlay = name; });
+    post(name);
 }
 
 void SoundPlayer::setMuted(bool muted)
 {
     muted_ = muted;
     if (muted)
-        post([](Shared& s) { s.toPlay = QString(); });
+        post(QString());
 }
 
 QStringList SoundPlayer::defaultFolders()

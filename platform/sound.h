@@ -3,29 +3,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
+class QThread;
 class SoundOutput;
 
-// Plays the game's wave files without waiting for them. A new sound stops
+// Plays the game's sound files without waiting for them. A new sound stops
 // the one still playing. Files are looked up by bare name in the program's
 // own folders only, never in the current folder; a missing or bad file, or
 // no sound server, plays nothing and the game goes on.
 //
-// The window's thread only leaves a note of what it wants: the output runs
-// on a thread of the player's own, which takes the latest note whenever it
-// is free. A sound server that hangs or dies can hold that thread, never
-// the window.
+// The output runs on a thread of the player's own, each wish of the window
+// queued to it; while the output is busy, wishes overtaken by a later one
+// are let go unplayed. A sound server that hangs or dies can hold that
+// thread, never the window, nor the program's end.
 class SoundPlayer {
 public:
-    // Makes the output; called on the player's thread, so that connecting
-    // to a sound server costs the window nothing. May give nothing: the
-    // player then stays silent.
+    using Clock = std::chrono::steady_clock;
+    // Makes the output; called on the player's thread, so that whatever it
+    // sets up costs the window nothing. May give nothing: the player then
+    // stays silent.
     using OutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
 
-    explicit SoundPlayer(OutputMaker makeOutput, QStringList folders = defaultFolders());
+    explicit SoundPlayer(OutputMaker makeOutput, QStringList folders = defaultFolders(),
+                         std::function<Clock::time_point()> now = Clock::now);
     // Returns promptly even when the output is stuck: the player's thread is
     // then left to end on its own.
     ~SoundPlayer();
@@ -46,13 +50,19 @@ public:
     // Beside the executable, then the installed data folder.
     static QStringList defaultFolders();
 
+    // Whether the file at `path` is a sound the output would play: it may
+    // be missing, or be there and not be a sound the output can read.
+    enum class Playable { Yes, Missing, NotASound };
+    static Playable playable(const QString& path);
+
 private:
-    // What the window's thread and the player's share.
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    class Worker;
+    QThread* thread_;
+    Worker* worker_;
+    // The latest wish, shared with the player's thread, which may outlive us.
+    std::shared_ptr<std::atomic<quint64>> latest_;
+    std::function<Clock::time_point()> now_;
     bool muted_ = false;
 
-    void post(const std::function<void(Shared&)>& note);
-    static void run(const std::shared_ptr<Shared>& shared, const OutputMaker& makeOutput);
+    void post(const QString& name);
 };

@@ -7,7 +7,7 @@ build_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
   qt6-wayland libxcb1-dev
-  libpulse-dev libsndfile1-dev
+  libcanberra-dev libcanberra-pulse libsndfile1-dev
   kdegames-card-data-kf5 fonts-dejavu-core
   libboost-dev
 )

@@ -27,7 +27,7 @@ struct Accessibility : WindowTest {
         QAccessibleTextInterface* t = of(o)->textInterface();
         return t ? t->text(0, t->characterCount()) : QStringLiteral("<no text interface>");
     }
-    QWidget* reels() { return &form->Canvas(); }
+    QWidget* reels() { return &form->canvas(); }
 };
 
 TEST_F(Accessibility, ControlsHaveFrenchNamesAndTheirRoles)
@@ -49,7 +49,7 @@ TEST_F(Accessibility, ControlsHaveFrenchNamesAndTheirRoles)
         {form->Img3, "Cœur", QAccessible::Graphic},
         {form->Img4, "Pique", QAccessible::Graphic},
         {form->ImgFond, "Table de jeu", QAccessible::Graphic},
-        {&form->Canvas(), "Rouleaux", QAccessible::StaticText},
+        {&form->canvas(), "Rouleaux", QAccessible::StaticText},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -60,15 +60,15 @@ TEST_F(Accessibility, ControlsHaveFrenchNamesAndTheirRoles)
     }
     EXPECT_EQ(of(form->LblCred)->text(QAccessible::Description), QString::fromUtf8("Crédit"));
     // « Ok » has the focus as the window opens: it carries the rules.
-    EXPECT_EQ(of(form->BtnOk)->text(QAccessible::Description), RulesText().simplified());
+    EXPECT_EQ(of(form->BtnOk)->text(QAccessible::Description), rulesText().simplified());
 }
 
 TEST_F(Accessibility, TheRulesAndTheCreditReadAsText)
 {
-    EXPECT_EQ(textOf(form->LbInfo), RulesText());
+    EXPECT_EQ(textOf(form->LbInfo), rulesText());
     QAccessibleTextInterface* rules = of(form->LbInfo)->textInterface();
     EXPECT_EQ(rules->characterCount(), 647);
-    const int at = int(RulesText().indexOf(QStringLiteral("Les gains")));
+    const int at = int(rulesText().indexOf(QStringLiteral("Les gains")));
     int from = 0, to = 0;
     EXPECT_EQ(rules->textAtOffset(at, QAccessible::WordBoundary, &from, &to), "Les");
     EXPECT_EQ(from, at);

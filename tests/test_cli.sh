@@ -154,5 +154,20 @@ out=$(paste -sd' ' "$scratch/out")
 [ "$rc" -eq 1 ] || fail "$label: exit $rc, want 1; stdout: $out"
 grep -q "^missing: " "$scratch/out" || fail "$label: no sound said missing: $out"
 
+# A copy whose sounds beside it are not sounds at all: each is said so,
+# and the exit status says so too.
+label="garbled/kolbrix --check-sounds"
+mkdir -p "$scratch/garbled"
+cp "$kolbrix" "$scratch/garbled/"
+for s in Sonrotation.wav Songain.wav; do
+  printf 'RIFF\0\0\0\0WAVEnot a wave at all' >"$scratch/garbled/$s"
+done
+(bare "$scratch/garbled/kolbrix" --check-sounds) >"$scratch/out" 2>"$scratch/err" </dev/null
+rc=$?
+out=$(paste -sd' ' "$scratch/out")
+[ "$rc" -eq 1 ] || fail "$label: exit $rc, want 1; stdout: $out"
+[ "$(grep -c '^not a sound the game plays: ' "$scratch/out")" -eq 2 ] \
+  || fail "$label: garbage not said to be no sound: $out"
+
 [ "$failed" -eq 0 ] && echo "command line: ${#cases[@]} cases, ${#platforms[@]} platforms, --check-sounds ok"
 exit "$failed"

@@ -56,7 +56,7 @@ ls "$debs"/kolbrix-dbgsym_*.deb >/dev/null 2>&1 || fail "no debug symbols packag
 # --- Control data ----------------------------------------------------------------
 info=$(dpkg-deb -f "$deb" Package Section Priority Maintainer Depends Recommends Built-Using)
 for want in "Package: kolbrix" "Section: games" "Priority: optional" libqt6widgets6 libqt6svg6 \
-            libpulse0 fonts-dejavu-core "Recommends: qt6-wayland" "Built-Using: libkdegames (= "; do
+            libcanberra0 fonts-dejavu-core "Recommends: qt6-wayland" "Built-Using: libkdegames (= "; do
   grep -qF "$want" <<<"$info" || fail "control lacks '$want'"
 done
 # Wayland is for those who use it: X11 players need no more than the Depends.

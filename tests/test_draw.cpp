@@ -65,7 +65,7 @@ TEST_F(Draw, AWinsCardsAreShownBeforeItsSoundAndMessage)
     seedDraws(seedPaying("15"));
     QStringList seen;
     const auto look = [&](const QString& what) {
-        seen << what + (form->Canvas().allShown() ? " after the cards" : " before the cards");
+        seen << what + (form->canvas().allShown() ? " after the cards" : " before the cards");
     };
     platform.onSound = [&](const QString& name) {
         if (name == QLatin1String(sounds::kWin))
@@ -239,7 +239,7 @@ TEST_F(Draw, ADrawWaitingUnderAMessageDoesNotRunOnceTheWindowCloses)
     platform.clock.advance(kSpin - 700);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(platform.sounds().count(sounds::kWin), 1);
-    EXPECT_EQ(form->Stats().game().draws, 1);
+    EXPECT_EQ(form->stats().game().draws, 1);
     EXPECT_FALSE(form->drawing());
 }
 
@@ -272,7 +272,7 @@ TEST_F(Draw, AWinMessageLeavesTheCardsAndTheCreditInView)
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->move(r.at); // where the player dragged it
-        ASSERT_EQ(form->SizeScale(), 1.0);
+        ASSERT_EQ(form->sizeScale(), 1.0);
         const QRect keep = QRect(85, 175, 550, 150) | form->LblCred->geometry();
         start();
         seedDraws(seedPaying("10"));

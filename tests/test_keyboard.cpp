@@ -232,7 +232,7 @@ TEST_F(Keyboard, MHeldDownMutesOnce)
 {
     for (const bool marked : {true, false}) {
         SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
-        const bool before = form->SoundMuted();
+        const bool before = form->soundMuted();
         press(Qt::Key_M);
         for (int i = 0; i < 5; ++i) {
             platform.clock.advance(33);
@@ -240,8 +240,8 @@ TEST_F(Keyboard, MHeldDownMutesOnce)
             key(form->windowHandle(), QEvent::KeyPress, Qt::Key_M, marked);
         }
         release(Qt::Key_M);
-        EXPECT_EQ(form->SoundMuted(), !before);
-        form->ToggleSound(); // leave the setting as it was
+        EXPECT_EQ(form->soundMuted(), !before);
+        form->toggleSound(); // leave the setting as it was
         // A player's next press is no repeat.
         platform.clock.advance(1000);
     }

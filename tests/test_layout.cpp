@@ -74,7 +74,7 @@ TEST_F(Layout, TextsAndColours)
     EXPECT_EQ(form->LblCred->text(), "");
     EXPECT_EQ(form->LbCredit->font().pixelSize(), 32);
     EXPECT_EQ(form->LblCred->font().pixelSize(), 32);
-    EXPECT_EQ(form->LbInfo->text(), RulesText());
+    EXPECT_EQ(form->LbInfo->text(), rulesText());
 
     const QImage shot = form->grab().toImage();
     EXPECT_EQ(shot.pixelColor(620, 36), art::kWhite) << "credit box is white";
@@ -106,7 +106,7 @@ TEST_F(Layout, RulesTextIsExactAndFitsItsBox)
         "- Paire de couleur Valets => 10",
         "- Paire de couleur Dix => 5",
     };
-    const QString text = RulesText();
+    const QString text = rulesText();
     const QStringList lines = text.split("\r\n");
     for (qsizetype i = 0; i < std::min(lines.size(), expected.size()); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
@@ -135,7 +135,7 @@ TEST_F(Layout, RulesTextTellsThePayTable)
     // (the same on either colour), with the gain: "Carré 0 => 50".
     std::set<QString> told;
     static const QRegularExpression line(QStringLiteral("^- (Carré|Paire de couleur) (\\S+) => (\\d+)$"));
-    const QStringList lines = RulesText().split("\r\n");
+    const QStringList lines = rulesText().split("\r\n");
     const qsizetype table = lines.indexOf("Les gains :");
     ASSERT_GE(table, 0);
     ASSERT_GT(lines.size(), table + 1) << "no gain is named";
@@ -183,8 +183,8 @@ TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
     form->BtnRejouer->show();
     // The layer stretched over the whole window and painted, as if cards
     // covered everything.
-    form->Canvas().setGeometry(form->rect());
-    QPainter(&form->Canvas().image()).fillRect(QRect(0, 0, 810, 512), Qt::magenta);
+    form->canvas().setGeometry(form->rect());
+    QPainter(&form->canvas().image()).fillRect(QRect(0, 0, 810, 512), Qt::magenta);
     const QImage shot = form->grab().toImage();
     const QColor magenta(Qt::magenta);
     EXPECT_EQ(shot.pixelColor(40, 40), magenta) << "table";

@@ -2,6 +2,8 @@
 // while the sound is off, and what a screen reader is told.
 #include "windowfixture.h"
 
+#include "main/places.h"
+
 #include "platform/keyrepeat.h"
 #include "ownsettings.h"
 
@@ -18,8 +20,8 @@
 
 namespace {
 
-// Where the mark may paint, in the window's pixels.
-const QRect kMarkPlace(26, 22, 34, 28);
+// Where the mark may paint, in the window's pixels at 100 %.
+constexpr QRect kMarkPlace = place::ImgSonCoupe;
 
 struct Mute : OwnSettings, WindowTest {
     void SetUp() override
@@ -65,7 +67,7 @@ QRect differing(const QImage& a, const QImage& b)
 
 TEST_F(Mute, AtFirstTheSoundIsOnAndTheWindowLooksAsItAlwaysHas)
 {
-    EXPECT_FALSE(form->SoundMuted());
+    EXPECT_FALSE(form->soundMuted());
     EXPECT_FALSE(platform.soundMuted);
     EXPECT_EQ(markName(), "Son activé");
     EXPECT_TRUE(form->ImgSonCoupe->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -91,10 +93,10 @@ TEST_F(Mute, TheMKeyTogglesTheSoundWhateverHasTheFocus)
         SCOPED_TRACE(i);
         holders[i]();
         pressM();
-        EXPECT_TRUE(form->SoundMuted());
+        EXPECT_TRUE(form->soundMuted());
         EXPECT_TRUE(platform.soundMuted);
         pressM();
-        EXPECT_FALSE(form->SoundMuted());
+        EXPECT_FALSE(form->soundMuted());
         EXPECT_FALSE(platform.soundMuted);
     }
     // The game's sounds are still asked for; the platform keeps them quiet.
@@ -127,14 +129,14 @@ TEST_F(Mute, TheChoiceIsKeptForTheNextRun)
 {
     pressM();
     restart();
-    EXPECT_TRUE(form->SoundMuted());
+    EXPECT_TRUE(form->soundMuted());
     // The platform is muted from the start, before any sound.
     EXPECT_TRUE(platform.soundMuted);
     EXPECT_EQ(markName(), "Son coupé");
 
-    form->ToggleSound();
+    form->toggleSound();
     restart();
-    EXPECT_FALSE(form->SoundMuted());
+    EXPECT_FALSE(form->soundMuted());
     EXPECT_FALSE(platform.soundMuted);
 }
 
@@ -171,11 +173,11 @@ TEST_F(Mute, TheMKeyMutesAtOnceWhileAWinMessageIsOpen)
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     pressM();
-    EXPECT_FALSE(form->SoundMuted());
+    EXPECT_FALSE(form->soundMuted());
     EXPECT_EQ(voice->said(), "Son rétabli");
     pressM();
     EXPECT_EQ(voice->said(), "Son coupé");
-    form->ToggleSound(); // leave the setting as it was
+    form->toggleSound(); // leave the setting as it was
 }
 
 } // namespace

@@ -94,20 +94,20 @@ TEST_F(Reels, EachFrameAndTheResultAreShownAtOnce)
     } counter;
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->Canvas().installEventFilter(&counter);
+    form->canvas().installEventFilter(&counter);
     start();
     seedDraws(seedPaying("10"));
     bool resultShownUnderTheMessage = false;
     int paintsBeforeTheMessage = 0;
     platform.whileMessageOpen = [&](const QString&) {
-        resultShownUnderTheMessage = !form->Canvas().hasUnshown();
+        resultShownUnderTheMessage = !form->canvas().hasUnshown();
         paintsBeforeTheMessage = counter.paints;
     };
     pull();
     for (int n = 1; n <= 12; ++n) {
         const int before = counter.paints;
         platform.clock.advance(150);
-        EXPECT_FALSE(form->Canvas().hasUnshown()) << "frame " << n;
+        EXPECT_FALSE(form->canvas().hasUnshown()) << "frame " << n;
         EXPECT_GT(counter.paints, before) << "frame " << n << " waits for the event loop";
     }
     EXPECT_TRUE(resultShownUnderTheMessage);

@@ -131,13 +131,13 @@ TEST_P(SmallScreen, TheWindowOpensWhollyInsideTheAvailableAreaAtTheGamesProporti
     const QRect lever(w.ImgLev0->mapToGlobal(QPoint(0, 0)), w.ImgLev0->size());
     EXPECT_TRUE(area.contains(lever)) << "lever at " << lever;
     // Smaller than at 100 %, and as large as fits.
-    EXPECT_LT(w.SizeScale(), 1.0);
+    EXPECT_LT(w.sizeScale(), 1.0);
     const QSize room = area.size().shrunkBy(w.windowHandle()->frameMargins());
     EXPECT_TRUE(w.width() >= room.width() - 1 || w.height() >= room.height() - 1)
         << "window " << w.size() << " in room for " << room;
     // The same proportions as at 100 %, to the pixel.
     EXPECT_NEAR(w.width(), w.height() * 810.0 / 512.0, 2.0);
-    EXPECT_EQ(w.SizeChoice(), c.choice);
+    EXPECT_EQ(w.sizeChoice(), c.choice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,31 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SizeTest, OnALargeScreenEachChoiceIsItsOwnSize)
 {
     TFormAppli& w = open(QStringLiteral("large"));
-    EXPECT_EQ(w.SizeChoice(), 100);
+    EXPECT_EQ(w.sizeChoice(), 100);
     EXPECT_EQ(w.size(), QSize(810, 512));
     const struct {
         int choice;
         QSize client;
     } cases[] = {{125, {1013, 640}}, {150, {1215, 768}}, {200, {1620, 1024}}, {100, {810, 512}}};
     for (const auto& c : cases) {
-        w.SetSizeChoice(c.choice);
+        w.setSizeChoice(c.choice);
         EXPECT_EQ(w.size(), c.client) << c.choice << " %";
         // The card layer covers the four reels' cards and no more.
         const auto card = [&](int reel) {
-            return place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), w.SizeScale());
+            return place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), w.sizeScale());
         };
-        EXPECT_EQ(w.Canvas().geometry(), card(1).united(card(4)));
+        EXPECT_EQ(w.canvas().geometry(), card(1).united(card(4)));
         EXPECT_TRUE(w.screen()->availableGeometry().contains(frameOnScreen(w)));
     }
     // Fitted, it fills the area one way; sizes not on the list change nothing.
-    w.SetSizeChoice(TFormAppli::kSizeFit);
-    EXPECT_GT(w.SizeScale(), 2.0);
+    w.setSizeChoice(TFormAppli::kSizeFit);
+    EXPECT_GT(w.sizeScale(), 2.0);
     EXPECT_TRUE(w.screen()->availableGeometry().contains(frameOnScreen(w)));
-    const qreal fitted = w.SizeScale();
+    const qreal fitted = w.sizeScale();
     for (int wrong : {-1, 50, 99, 130, 300})
-        w.SetSizeChoice(wrong);
-    EXPECT_EQ(w.SizeChoice(), TFormAppli::kSizeFit);
-    EXPECT_EQ(w.SizeScale(), fitted);
+        w.setSizeChoice(wrong);
+    EXPECT_EQ(w.sizeChoice(), TFormAppli::kSizeFit);
+    EXPECT_EQ(w.sizeScale(), fitted);
 }
 
 // The window offers no maximize, but a desktop may maximize it all the same:
@@ -185,32 +185,32 @@ TEST_F(SizeTest, OnALargeScreenEachChoiceIsItsOwnSize)
 TEST_F(SizeTest, AMaximizedWindowShowsTheGameFittedToIt)
 {
     TFormAppli& w = open(QStringLiteral("large"));
-    w.SetSizeChoice(125);
+    w.setSizeChoice(125);
     w.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.width() > 1500; }));
     const qreal fitted = std::min(w.width() / 810.0, w.height() / 512.0);
-    EXPECT_DOUBLE_EQ(w.SizeScale(), fitted);
+    EXPECT_DOUBLE_EQ(w.sizeScale(), fitted);
     EXPECT_EQ(w.ImgLev0->geometry(), place::scaled(place::ImgLev0, fitted));
     EXPECT_TRUE(w.rect().contains(w.ImgLev0->geometry())) << "the lever within the window";
     w.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isMaximized(); }));
-    EXPECT_EQ(w.SizeScale(), 1.25);
+    EXPECT_EQ(w.sizeScale(), 1.25);
     EXPECT_EQ(w.size(), QSize(1013, 640));
-    EXPECT_EQ(w.SizeChoice(), 125) << "maximizing chose no size";
+    EXPECT_EQ(w.sizeChoice(), 125) << "maximizing chose no size";
 }
 
 TEST_F(SizeTest, TheChoiceIsKeptForTheNextGameAndABadOneReadsAs100)
 {
-    open(QStringLiteral("large")).SetSizeChoice(150);
+    open(QStringLiteral("large")).setSizeChoice(150);
     form.reset();
     EXPECT_EQ(settings().value(QStringLiteral("window/size")).toInt(), 150);
-    EXPECT_EQ(open(QStringLiteral("large")).SizeChoice(), 150);
+    EXPECT_EQ(open(QStringLiteral("large")).sizeChoice(), 150);
     EXPECT_EQ(form->size(), QSize(1215, 768));
 
     for (const QVariant& bad : {QVariant(175), QVariant(QStringLiteral("grand")), QVariant(-5)}) {
         form.reset();
         settings().setValue(QStringLiteral("window/size"), bad);
-        EXPECT_EQ(open(QStringLiteral("large")).SizeChoice(), 100) << bad.toString().toStdString();
+        EXPECT_EQ(open(QStringLiteral("large")).sizeChoice(), 100) << bad.toString().toStdString();
         EXPECT_EQ(form->size(), QSize(810, 512));
     }
 }
@@ -225,7 +225,7 @@ TEST_F(SizeTest, ControlsTextsAndCardsScaleTogether)
     TFormAppli& w = open(QStringLiteral("large"));
     for (int size : kSizes) {
         SCOPED_TRACE(size);
-        w.SetSizeChoice(size);
+        w.setSizeChoice(size);
         const qreal s = size / 100.0;
         const std::pair<QWidget*, QRect> places[] = {
             {w.ImgLev0, place::ImgLev0}, {w.ImgFond, place::ImgFond}, {w.Img3, place::Img3},
@@ -249,7 +249,7 @@ TEST_F(SizeTest, CardsArePaintedAtTheScaledReelsAndAgainWhenTheSizeChanges)
     TFormAppli& w = open(QStringLiteral("large"));
     platform->clock.advance(1000); // the idle frame
     ASSERT_EQ(platform->cardLib.paints.size(), 4u);
-    w.SetSizeChoice(200);
+    w.setSizeChoice(200);
     ASSERT_EQ(platform->cardLib.paints.size(), 8u);
     for (int reel = 1; reel <= 4; ++reel) {
         const Paint& p = platform->cardLib.paints[3 + reel];
@@ -257,7 +257,7 @@ TEST_F(SizeTest, CardsArePaintedAtTheScaledReelsAndAgainWhenTheSizeChanges)
         EXPECT_EQ(p.card, platform->cardLib.paints[reel - 1].card);
     }
     // Choosing the size it has already paints nothing.
-    w.SetSizeChoice(200);
+    w.setSizeChoice(200);
     EXPECT_EQ(platform->cardLib.paints.size(), 8u);
 }
 
@@ -267,7 +267,7 @@ QImage playedAt(SizeTest& t, SvgCardLibrary& deck, int size)
     FakePlatform::Options options;
     options.cards = &deck;
     TFormAppli& w = t.open(QStringLiteral("large"), options);
-    w.SetSizeChoice(size);
+    w.setSizeChoice(size);
     t.platform->tick = [] { return seedPaying(QString()); };
     w.BtnOk->click();
     w.ImgLev0MouseDown();
@@ -346,7 +346,7 @@ TEST_F(SizeTest, TheLeverPullsAtEverySizeWhereItIsDrawn)
         TFormAppli& w = open(QStringLiteral("large"));
         platform->tick = [] { return seedPaying(QString()); };
         w.BtnOk->click();
-        const qreal s = w.SizeScale();
+        const qreal s = w.sizeScale();
         // The lever's middle, and the table just left of it.
         clickAt(place::scaled(QPoint(765, 256), s));
         EXPECT_EQ(w.LblCred->text(), QStringLiteral("9"));
@@ -378,15 +378,15 @@ TEST_F(SizeTest, TheWindowPaintsOnWhileTheCardWorkerIsHeldAndTheFacesFollow)
 
     const auto began = std::chrono::steady_clock::now();
     platform->clock.advance(1000); // the idle frame is painted
-    w.SetSizeChoice(125);          // and painted again at a new size
+    w.setSizeChoice(125);          // and painted again at a new size
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500))
         << "the window waited for the card worker";
     EXPECT_TRUE(deck.awaitingFaces());
     // Something card-like is at every reel already: opaque, mostly white.
-    const QImage& canvas = w.Canvas().image();
+    const QImage& canvas = w.canvas().image();
     for (int reel = 1; reel <= 4; ++reel) {
         const QRect r = place::scaled(QRect(machine::reelPlace(reel), machine::kCardSize), 1.25);
-        EXPECT_EQ(qAlpha(canvas.pixel(r.center() - w.Canvas().origin())), 255) << "reel " << reel;
+        EXPECT_EQ(qAlpha(canvas.pixel(r.center() - w.canvas().origin())), 255) << "reel " << reel;
     }
     const QImage standIns = w.grab().toImage();
 

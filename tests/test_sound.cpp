@@ -3,7 +3,7 @@
 // output is a recording stand-in that can be held, as a hung sound server
 // would hold the real one; the real one is heard in the display tests.
 #include "platform/sound.h"
-#include "platform/soundout/pulseoutput.h"
+#include "platform/soundout/canberraoutput.h"
 #include "platform/soundoutput.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,9 @@ struct OutputLog {
     std::mutex mutex;
     std::condition_variable changed;
     QStringList calls; // "prepare PATH" or "play PATH"
+    SoundOutput::Clock::time_point lastStartBy;
     bool held = false; // play() does not return while set
-    bool woken = false;
-    bool idle = false; // in wait(), nothing to do
-    int wakes = 0;
+    bool made = false;
     bool destroyed = false;
 
     bool waitFor(const std::function<bool()>& done)
@@ -69,10 +68,9 @@ struct OutputLog {
     {
         return waitFor([&] { return calls.size() >= n; });
     }
-    // Neither busy nor woken: whatever was asked for has been handed over.
-    bool waitIdle()
+    bool waitCall(const QString& call)
     {
-        return waitFor([&] { return idle && !woken; });
+        return waitFor([&] { return calls.contains(call); });
     }
     void hold(bool on)
     {
@@ -89,7 +87,12 @@ struct OutputLog {
 
 class RecordingOutput final : public SoundOutput {
 public:
-    explicit RecordingOutput(std::shared_ptr<OutputLog> log) : log_(std::move(log)) {}
+    explicit RecordingOutput(std::shared_ptr<OutputLog> log) : log_(std::move(log))
+    {
+        std::lock_guard lock(log_->mutex);
+        log_->made = true;
+        log_->changed.notify_all();
+    }
     ~RecordingOutput() override
     {
         std::lock_guard lock(log_->mutex);
@@ -97,27 +100,12 @@ public:
         log_->changed.notify_all();
     }
     void prepare(const QString& path) override { record(QStringLiteral("prepare ") + path); }
-    void play(const QString& path) override
+    void play(const QString& path, Clock::time_point startBy) override
     {
         record(QStringLiteral("play ") + path);
         std::unique_lock lock(log_->mutex);
+        log_->lastStartBy = startBy;
         log_->changed.wait(lock, [this] { return !log_->held; });
-    }
-    void wait() override
-    {
-        std::unique_lock lock(log_->mutex);
-        log_->idle = true;
-        log_->changed.notify_all();
-        log_->changed.wait(lock, [this] { return log_->woken; });
-        log_->woken = false;
-        log_->idle = false;
-    }
-    void wake() override
-    {
-        std::lock_guard lock(log_->mutex);
-        log_->woken = true;
-        ++log_->wakes;
-        log_->changed.notify_all();
     }
 
 private:
@@ -134,6 +122,16 @@ private:
 SoundPlayer::OutputMaker recordingInto(const std::shared_ptr<OutputLog>& log)
 {
     return [log] { return std::make_unique<RecordingOutput>(log); };
+}
+
+// The player's wishes reach its thread in order: once this file's
+// preparation is seen, every wish before it has been dealt with.
+const char* const kMarker = "marker.wav";
+
+void handledSoFar(SoundPlayer& player, OutputLog& log, const QString& dir)
+{
+    player.prepare({kMarker});
+    ASSERT_TRUE(log.waitCall("prepare " + QDir(dir).filePath(kMarker)));
 }
 
 // Runs `call` and says whether it came back within `limit`. A call that
@@ -237,7 +235,7 @@ TEST(SoundPlayer, GetsItsSoundsReadyAheadAndPlaysThemFromItsFolders)
 TEST(SoundPlayer, AHeldOutputHoldsNoCallAndGetsOnlyTheLatestSoundOnceFree)
 {
     QTemporaryDir dir;
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    for (const char* name : {"a.wav", "b.wav", "c.wav", kMarker})
         writeFile(dir.filePath(name), "RIFF");
     auto log = std::make_shared<OutputLog>();
     SoundPlayer player(recordingInto(log), {dir.path()});
@@ -253,39 +251,69 @@ TEST(SoundPlayer, AHeldOutputHoldsNoCallAndGetsOnlyTheLatestSoundOnceFree)
         player.setMuted(false);
         player.play("c.wav");
     }));
-    ASSERT_TRUE(log->waitCalls(3));
-    ASSERT_TRUE(log->waitIdle());
+    handledSoFar(player, *log, dir.path());
     // b was overtaken before it could start; the mute's stop too.
     EXPECT_EQ(log->seen(), (QStringList {"play " + dir.filePath("a.wav"),
                                          "prepare " + dir.filePath("b.wav"),
-                                         "play " + dir.filePath("c.wav")}));
+                                         "play " + dir.filePath("c.wav"),
+                                         "prepare " + dir.filePath(kMarker)}));
+}
+
+// A sound that waited for a held output is started only while it is still
+// in step with the game; later, it only stops the one under way.
+TEST(SoundPlayer, ASoundHeldUpTooLongIsDroppedAndTheOutputToldTheDeadline)
+{
+    using Clock = SoundPlayer::Clock;
+    const struct {
+        int heldMs;
+        bool plays;
+    } cases[] = {{0, true}, {500, true}, {501, false}, {30000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heldMs);
+        QTemporaryDir dir;
+        for (const char* name : {"a.wav", "b.wav", kMarker})
+            writeFile(dir.filePath(name), "RIFF");
+        std::atomic<qint64> nowMs = 1000;
+        auto log = std::make_shared<OutputLog>();
+        SoundPlayer player(recordingInto(log), {dir.path()},
+                           [&] { return Clock::time_point(std::chrono::milliseconds(nowMs)); });
+        log->hold(true);
+        player.play("a.wav");
+        ASSERT_TRUE(log->waitCalls(1));
+        player.play("b.wav"); // asked at 1000 ms
+        nowMs += c.heldMs;
+        log->hold(false);
+        handledSoFar(player, *log, dir.path());
+        EXPECT_EQ(log->seen().value(1), "play " + (c.plays ? dir.filePath("b.wav") : QString()));
+        // The output gives up a start that only its server holds up as long.
+        EXPECT_EQ(log->lastStartBy, Clock::time_point(1500ms));
+    }
 }
 
 TEST(SoundPlayer, MutingStopsTheSoundAndKeepsTheNextOnesFromTheOutput)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("a.wav"), "RIFF");
+    for (const char* name : {"a.wav", kMarker})
+        writeFile(dir.filePath(name), "RIFF");
     auto log = std::make_shared<OutputLog>();
     SoundPlayer player(recordingInto(log), {dir.path()});
     const QString a = "play " + dir.filePath("a.wav");
+    const QString marker = "prepare " + dir.filePath(kMarker);
     player.play("a.wav");
     ASSERT_TRUE(log->waitCalls(1));
 
     player.setMuted(true);
     EXPECT_TRUE(player.muted());
-    ASSERT_TRUE(log->waitCalls(2));
-    ASSERT_TRUE(log->waitIdle());
-    const int wakes = log->wakes;
     player.play("a.wav");
     player.play("a.wav");
-    // Not even handed to the player's thread.
-    EXPECT_EQ(log->wakes, wakes);
+    handledSoFar(player, *log, dir.path());
+    EXPECT_EQ(log->seen(), (QStringList {a, "play ", marker}));
 
     player.setMuted(false);
     EXPECT_FALSE(player.muted());
     player.play("a.wav");
-    ASSERT_TRUE(log->waitCalls(3));
-    EXPECT_EQ(log->seen(), (QStringList {a, "play ", a}));
+    ASSERT_TRUE(log->waitCalls(4));
+    EXPECT_EQ(log->seen(), (QStringList {a, "play ", marker, a}));
 }
 
 TEST(SoundPlayer, EndsPromptlyAndLeavesAStuckOutputToEndOnItsOwn)
@@ -305,9 +333,11 @@ TEST(SoundPlayer, EndsPromptlyAndLeavesAStuckOutputToEndOnItsOwn)
 
 TEST(SoundPlayer, EndsAtOnceWithAnIdleOutput)
 {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(kMarker), "RIFF");
     auto log = std::make_shared<OutputLog>();
-    auto player = std::make_unique<SoundPlayer>(recordingInto(log), QStringList {});
-    ASSERT_TRUE(log->waitIdle());
+    auto player = std::make_unique<SoundPlayer>(recordingInto(log), QStringList {dir.path()});
+    handledSoFar(*player, *log, dir.path());
     player.reset();
     // Joined, not left behind: the output is gone by the time it returns.
     std::lock_guard lock(log->mutex);
@@ -341,58 +371,89 @@ TEST(SoundPlayer, WithNoOutputAtAllTheGameGoesOnSilently)
     EXPECT_EQ(made, 1) << "a missing output is not asked for again at each sound";
 }
 
-// --- Reading the wave files -----------------------------------------------
+// --- Which files the output plays ----------------------------------------
 
-// A 16-bit PCM wave file image.
-QByteArray pcmWave(int rate, int channels, const QList<qint16>& samples, int claimedBytes = -1)
+// A wave file image: `format` 1 for PCM, 3 for floating point; samples of
+// `bits` bits, little-endian, taken from `values`.
+QByteArray waveFile(int format, int bits, int channels, const QList<qint32>& values)
 {
+    QByteArray data;
+    for (qint32 v : values)
+        for (int byte = 0; byte < bits / 8; ++byte)
+            data += char((v >> (8 * byte)) & 0xff);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    const int dataBytes = claimedBytes >= 0 ? claimedBytes : int(samples.size()) * 2;
+    const int rate = 22050;
+    const int frameBytes = channels * bits / 8;
     out.writeRawData("RIFF", 4);
-    out << quint32(36 + dataBytes);
+    out << quint32(36 + data.size());
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(channels) << quint32(rate)
-        << quint32(rate * channels * 2) << quint16(channels * 2) << quint16(16);
+    out << quint32(16) << quint16(format) << quint16(channels) << quint32(rate)
+        << quint32(rate * frameBytes) << quint16(frameBytes) << quint16(bits);
     out.writeRawData("data", 4);
-    out << quint32(dataBytes);
-    for (qint16 s : samples)
-        out << s;
+    out << quint32(data.size());
+    out.writeRawData(data.constData(), int(data.size()));
     return bytes;
 }
 
-TEST(ReadWave, TakesSoundFilesWholeAndRefusesTheRest)
+TEST(SoundFile, PlayableOnlyWhenTheOutputReadsSoundFromIt)
+{
+    using P = SoundPlayer::Playable;
+    QTemporaryDir dir;
+    const QList<qint32> tone {0, 1000, -1000, 32767, -32768, 5, 300, -300};
+    const QByteArray good = waveFile(1, 16, 1, tone);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        P expected;
+    } cases[] = {
+        {"mono16.wav", good, P::Yes},
+        {"stereo16.wav", waveFile(1, 16, 2, tone), P::Yes},
+        {"unsigned8.wav", waveFile(1, 8, 1, {0x80, 0xff, 0x00, 0x80}), P::Yes},
+        // Cut short in its samples: it plays what it holds.
+        {"cut-in-samples.wav", good.left(44 + 6), P::Yes},
+        {"cut-in-header.wav", good.left(30), P::NotASound},
+        {"header-only.wav", good.left(44), P::NotASound},
+        {"no-samples.wav", waveFile(1, 16, 1, {}), P::NotASound},
+        {"empty.wav", {}, P::NotASound},
+        {"garbage.wav", QByteArray("\x13\x37 this is not a sound at all, only bytes"), P::NotASound},
+        {"random.wav", QByteArray::fromHex("8f3a91c2d4e5f60718293a4b5c6d7e8f9aabbccddeeff0011223344556677889"),
+         P::NotASound},
+        // Sound files that libsndfile reads, but the output does not.
+        {"float32.wav", waveFile(3, 32, 1, {0, 0x3f000000, 0, int(0xbf000000u)}), P::NotASound},
+        {"pcm24.wav", waveFile(1, 24, 1, tone), P::NotASound},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.filePath(c.name), c.bytes);
+        EXPECT_EQ(SoundPlayer::playable(dir.filePath(c.name)), c.expected) << c.name;
+    }
+    QDir(dir.path()).mkdir("folder.wav");
+    for (const QString& path : {dir.filePath("missing.wav"), dir.filePath("folder.wav"), QString()})
+        EXPECT_EQ(SoundPlayer::playable(path), P::Missing) << qPrintable(path);
+}
+
+// --- The Linux output, with no sound server -------------------------------
+
+TEST(CanberraOutput, WithNoSoundServerEveryCallReturnsAndPlaysNothing)
 {
     QTemporaryDir dir;
-    const QList<qint16> tone {0, 1000, -1000, 32767, -32768, 5};
-    writeFile(dir.filePath("mono.wav"), pcmWave(22050, 1, tone));
-    writeFile(dir.filePath("stereo.wav"), pcmWave(44100, 2, tone));
-    writeFile(dir.filePath("text.wav"), "this is not a wave file");
-    writeFile(dir.filePath("empty.wav"), "");
-    writeFile(dir.filePath("nodata.wav"), pcmWave(44100, 1, {}));
-    writeFile(dir.filePath("cut.wav"), pcmWave(44100, 1, tone).left(44 + 4));
-    // A minute long: far beyond a game's sound.
-    writeFile(dir.filePath("long.wav"), pcmWave(8000, 1, QList<qint16>(8000 * 60, 7)));
-
-    const auto mono = readWave(dir.filePath("mono.wav"));
-    ASSERT_TRUE(mono);
-    EXPECT_EQ(mono->rate, 22050);
-    EXPECT_EQ(mono->channels, 1);
-    EXPECT_EQ(QList<qint16>(mono->samples.begin(), mono->samples.end()), tone);
-
-    const auto stereo = readWave(dir.filePath("stereo.wav"));
-    ASSERT_TRUE(stereo);
-    EXPECT_EQ(stereo->channels, 2);
-    EXPECT_EQ(stereo->samples.size(), size_t(tone.size()));
-
-    // A file cut short keeps what it has.
-    const auto cut = readWave(dir.filePath("cut.wav"));
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(cut->samples.size(), 2u);
-
-    for (const char* name : {"text.wav", "empty.wav", "nodata.wav", "long.wav", "missing.wav"})
-        EXPECT_FALSE(readWave(dir.filePath(name))) << name;
+    const QString wave = dir.filePath("a.wav");
+    writeFile(wave, waveFile(1, 16, 1, {0, 1000, -1000, 0}));
+    writeFile(dir.filePath("client.conf"), "autospawn = no\n");
+    // A server's socket that nothing listens on, and no server started.
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-server")));
+    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(dir.filePath("client.conf")));
+    {
+        std::unique_ptr<SoundOutput> out = makeCanberraOutput();
+        ASSERT_TRUE(out);
+        out->prepare(wave);
+        for (int i = 0; i < 3; ++i)
+            out->play(wave, SoundOutput::Clock::now() + 1s);
+        out->play(QString(), SoundOutput::Clock::now() + 1s);
+    }
+    qunsetenv("PULSE_SERVER");
+    qunsetenv("PULSE_CLIENTCONFIG");
 }
 
 } // namespace

@@ -552,8 +552,8 @@ struct DeckSession {
 // Whether the card at reel k's place has been painted with something.
 bool reelPainted(TFormAppli& form, int reel)
 {
-    const QImage& img = form.Canvas().image();
-    const QPoint at = machine::reelPlace(reel) + QPoint(50, 75) - form.Canvas().origin();
+    const QImage& img = form.canvas().image();
+    const QPoint at = machine::reelPlace(reel) + QPoint(50, 75) - form.canvas().origin();
     const qreal dpr = img.devicePixelRatio();
     return qAlpha(img.pixel(QPoint(int(at.x() * dpr), int(at.y() * dpr)))) == 255;
 }

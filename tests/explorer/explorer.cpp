@@ -354,14 +354,14 @@ private:
             w = box_;
             at = ok->mapTo(box_, ok->rect().center());
         } else {
-            at = place::scaled(kPlaces[place], form_->SizeScale());
+            at = place::scaled(kPlaces[place], form_->sizeScale());
         }
         stamp_ = std::max(stamp_ + 1, stampBase_ + quint64(now()));
         if (type == QEvent::MouseButtonPress) {
             if (held_ & button)
                 return; // a button goes down once
             held_ |= button;
-            const qreal scale = form_->SizeScale();
+            const qreal scale = form_->sizeScale();
             if (w == form_.get() && !box_ && place::scaled(kQuitArea, scale).contains(at)
                 && form_->BtnQuit->isEnabled()) {
                 const bool endOfOkDoubleClick =

@@ -17,6 +17,9 @@ int main(int argc, char** argv)
     // user's own.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // As the program names itself, so that QSettings() finds the game's file.
+    QCoreApplication::setOrganizationName(QStringLiteral("kolbrix"));
+    QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
