@@ -18,16 +18,20 @@
 #include <QSvgRenderer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
-// A card of 100 x 150 at 200 % on a screen of twice the density: every
-// smaller size is scaled down from it as the game runs.
+// A card of 100 x 150 at 200 % on a screen of twice the density: every other
+// size is scaled from it as the game runs. One set at the largest size
+// rather than one at each size the game draws: 2.7 MB in the program
+// against 9 MB, and scaled down it stays within a fifth of a one-pixel shift
+// of QtSvg's own rendering at each size (test_faces.cpp).
 constexpr QSize kFaceSize(400, 600);
 
 // Written whole or not at all, so an interrupted build leaves no half file
-// that looks made. No compression setting but the strongest: the files go
-// into the program.
+// that looks made; compressed as far as zlib goes, as the files go into the
+// program.
 bool writePng(const QImage& image, const QString& path)
 {
     QSaveFile file(path);
@@ -87,8 +91,12 @@ int main(int argc, char** argv)
         const QImage face = renderSvgFace(from, code, kFaceSize, QColor::fromRgb(faceart::kPaintedOn))
                                 .convertToFormat(QImage::Format_RGB32);
         const QImage outline = coverage(renderSvgFace(from, code, kFaceSize, Qt::transparent));
-        for (const auto& [image, path] : {std::pair{face, folder.filePath(QStringLiteral("faces/") + id + QStringLiteral(".png"))},
-                                          std::pair{outline, folder.filePath(QStringLiteral("outlines/") + id + QStringLiteral(".png"))}}) {
+        const QString name = id + QStringLiteral(".png");
+        const std::pair<QImage, QString> files[] = {
+            {face, folder.filePath(QStringLiteral("faces/") + name)},
+            {outline, folder.filePath(QStringLiteral("outlines/") + name)},
+        };
+        for (const auto& [image, path] : files) {
             if (!writePng(image, path)) {
                 std::fprintf(stderr, "kolbrix-faces: cannot write %s\n", qPrintable(path));
                 return 1;

@@ -186,7 +186,8 @@ inline ::testing::AssertionResult showsFace(Painter painter, const QImage& face,
                << kPngShareOfAShift << " of a one-pixel shift's " << shift;
     const int rank = code / 4, suit = code % 4;
     for (int other = 0; other < 52; ++other) {
-        const bool lookAlike = other != code && (other / 4 == rank || (other % 4 == suit && std::abs(other / 4 - rank) == 1));
+        const bool lookAlike
+            = other != code && (other / 4 == rank || (other % 4 == suit && std::abs(other / 4 - rank) == 1));
         if (!lookAlike)
             continue;
         const double near = meanDifference(face, referenceFace(elementOf(other), face.size(), background));

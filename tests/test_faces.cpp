@@ -146,7 +146,9 @@ TEST_P(PngAgainstSvg, EachFaceIsTheDecksAtThatSize)
         // So does the wrong card: the faces most like this one are far further.
         const int rank = code / 4, suit = code % 4;
         for (int other = 0; other < 52; ++other) {
-            if (other == code || (other / 4 != rank && (other % 4 != suit || std::abs(other / 4 - rank) != 1)))
+            const bool lookAlike
+                = other != code && (other / 4 == rank || (other % 4 == suit && std::abs(other / 4 - rank) == 1));
+            if (!lookAlike)
                 continue;
             const double wrong = meanDifference(face, fromSvg[other]);
             EXPECT_GT(wrong, 3 * own) << "as near to " << elementOf(other).toStdString();
