@@ -2,7 +2,7 @@
 
 #include "cards/pngcardlibrary.h"
 
-std::unique_ptr<CardLibrary> makeCardLibrary()
+std::unique_ptr<FaceCardLibrary> makeCardLibrary()
 {
     return std::make_unique<PngCardLibrary>();
 }

@@ -2,7 +2,7 @@
 
 #include "cards/svgcardlibrary.h"
 
-std::unique_ptr<CardLibrary> makeCardLibrary()
+std::unique_ptr<FaceCardLibrary> makeCardLibrary()
 {
     return std::make_unique<SvgCardLibrary>();
 }
