@@ -156,10 +156,11 @@ inline QImage shiftedByAPixel(const QImage& face)
 // How far a face may be from the deck rendered at its size by QtSvg, as a
 // share of what shifting that rendering by one pixel changes, whatever the
 // size and however much ink the card has. Measured, for the faces rendered
-// at build time and scaled down: at most 0.17 (the queens and kings, whose
-// hatching QtSvg draws a little bolder at small sizes), 0.08 at exactly half
-// the size; a face from a set of half the size, enlarged, is at least 0.59
-// off. At the set's own size the faces are QtSvg's to the pixel.
+// at build time and scaled down: at most 0.174 (the queens and kings, whose
+// hatching QtSvg draws a little bolder at small sizes), 0.087 at exactly
+// half the size; a face shifted by a pixel is 1, one from a set of half the
+// size, enlarged, at least 0.72 (test_faces.cpp checks both fail). At the
+// set's own size the faces are QtSvg's to the pixel.
 inline constexpr double kPngShareOfAShift = 0.25;
 
 // Whether `face` shows card `code` as the deck renders it at that size on
