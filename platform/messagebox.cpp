@@ -81,6 +81,6 @@ void ShowMessage(QWidget* parent, const QString& text, const std::function<quint
     const QString caption = parent ? parent->window()->windowTitle()
                                    : QGuiApplication::applicationDisplayName();
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-    KeyGate gate(&box, tickCount ? tickCount : std::function<quint32()>(systemTickCount));
+    KeyGate gate(&box, tickCount ? tickCount : std::function<quint32()>(monotonicTickCount));
     box.exec();
 }

@@ -15,7 +15,7 @@ class QWidget;
 // when it opened (its repeats and its release) and any key pressed less than
 // kMessageKeyGraceMs after it opened do nothing. The mouse and a screen
 // reader close it at once. `tickCount` is the clock that measures that
-// moment, in milliseconds; the system's tick count by default.
+// moment, in milliseconds; the monotonic clock by default.
 inline constexpr int kMessageKeyGraceMs = 300;
 void ShowMessage(QWidget* parent, const QString& text,
                  const std::function<quint32()>& tickCount = {});
