@@ -429,6 +429,17 @@ def winning(gain, where=None):
     raise AssertionError("no draw of the facts pays %d" % gain)
 
 
+def spending_plan(wins, before=2, between=1):
+    """Draws for a game that wins `wins` (draws, in turn), `before` losing
+    draws ahead of the first and `between` between two, and then loses as
+    many times as it takes to spend the credit."""
+    plan = losing(before)
+    for n, win in enumerate(wins):
+        plan += (losing(between) if n else []) + [win]
+    credit = START_CREDIT - len(plan) + sum(w["gain"] for w in wins)
+    return plan + losing(credit)
+
+
 class Draws:
     """The draws one game makes, draw k being plan[k % len(plan)]."""
 
