@@ -59,6 +59,9 @@ START_CREDIT = FACTS["start_credit"]
 STEP_SECONDS = FACTS["step_ms"] / 1000.0
 LAST_FRAME = len(FACTS["frames"]) - 1
 SPIN_SECONDS = LAST_FRAME * STEP_SECONDS
+# A picture is timed as its grab starts, and the grab may take a few
+# milliseconds: what it shows may seem that much earlier than it was due.
+EARLY = 0.05
 
 
 def gain_of(ranks):

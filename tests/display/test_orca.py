@@ -17,12 +17,15 @@ import time
 import tty
 
 from atspi import Bus, gain_of, read_cards
+from board import START_CREDIT, WAIT, Draws, losing, winning
 from pulse import PulseServer
 from xkit import Game, Run, Timeout, start_process, stop_process
 
 run = Run("orca")
 
-PULLS = 8
+# The draws are fixed for the test (board.Draws): the third pull wins.
+PLAN = losing(2) + [winning(10, "black")] + losing(5)
+PULLS = len(PLAN)
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
 CARDS_AND_CREDIT = re.compile(r"(\w+ de trèfle, \w+ de carreau, \w+ de cœur, \w+ de pique)"
                               r"\. Crédit : (\d+)")
@@ -58,7 +61,7 @@ class Orca:
         # Held open here too: with no slave end open, reading the master fails.
         self._slave = slave
         self.read_upto = 0
-        self.hear("Orca starting", lambda said: "Screen reader on." in said, 30.0)
+        self.hear("Orca starting", lambda said: "Screen reader on." in said, 60.0)
 
     def _drain(self):
         pending = b""
@@ -88,7 +91,7 @@ class Orca:
     def spoken(self):
         return list(self.lines)
 
-    def hear(self, what, probe, timeout=8.0):
+    def hear(self, what, probe, timeout=WAIT):
         """Waits until something said since the last hearing satisfies probe;
         returns it, and later hearings start after it."""
         deadline = time.monotonic() + timeout
@@ -112,38 +115,46 @@ def orca_hears_the_game(desk):
     try:
         orca = Orca(desk, bus, sound)
         # No switch for the game: a running screen reader turns its bridge on.
-        game = run.start(desk, Game, env={
-            "DBUS_SESSION_BUS_ADDRESS": bus.env["DBUS_SESSION_BUS_ADDRESS"]})
+        draws = Draws(PLAN)
+        game = run.start(desk, Game, env=dict(draws.env(), **{
+            "DBUS_SESSION_BUS_ADDRESS": bus.env["DBUS_SESSION_BUS_ADDRESS"]}))
         game.wait_window()
         desk.xdotool("windowactivate", "--sync", game.wid, check=False)
         orca.hear("the game's window", lambda said: said.startswith("Kolbrix"))
-        time.sleep(0.5)  # the player listens before acting: Ok has the focus
+        # The player listens before acting: Return once Ok has the focus.
+        orca.hear("« Ok » to have the focus", lambda said: said.startswith("Ok "))
 
-        desk.xdotool("key", "Return")
+        desk.key("Return")
         credit = int(CREDIT_ALONE.search(
             orca.hear("the credit after Ok", CREDIT_ALONE.search)).group(1))
-        assert credit == 10, "credit %d after Ok" % credit
+        assert credit == START_CREDIT, "credit %d after Ok" % credit
 
         wins = []
         for pull in range(1, PULLS + 1):
-            desk.xdotool("key", "space")
+            desk.key("space")
             said = orca.hear("the cards of pull %d" % pull,
                              lambda s: CARDS_AND_CREDIT.search(s) or WIN.search(s))
             won = WIN.search(said)
             if won:
                 wins.append(int(won.group(1)))
-                # The player has heard it; Return closes it.
-                time.sleep(0.8)
-                desk.xdotool("key", "Return")
+                # The player has heard it (so it has been open a moment);
+                # Return closes it.
+                time.sleep(Game.MESSAGE_READ_SECONDS)
+                desk.key("Return")
                 said = orca.hear("the cards after the win", CARDS_AND_CREDIT.search)
             drawn = CARDS_AND_CREDIT.search(said)
-            gain = gain_of(read_cards(drawn.group(1)))
+            ranks = read_cards(drawn.group(1))
+            assert ranks == draws[pull - 1]["ranks"], "heard %s for %s" % (
+                drawn.group(1), draws.describe(pull - 1))
+            gain = gain_of(ranks)
             if won:
                 assert gain == wins[-1], "message of %d for %s" % (wins[-1], drawn.group(1))
             credit += gain - 1
             assert int(drawn.group(2)) == credit, \
                 "heard credit %s after %s; the ledger says %d" % (drawn.group(2), drawn.group(1),
                                                                  credit)
+        planned = [d["gain"] for d in PLAN if d["gain"]]
+        assert wins == planned, "win messages heard: %s; the draws pay %s" % (wins, planned)
         print("heard %d draws, %d won (%s), credit %d" % (PULLS, len(wins), wins, credit))
     finally:
         if orca:

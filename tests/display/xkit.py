@@ -294,8 +294,10 @@ class XConnection:
 
     # -- input: XTEST, as the X server's own pointer and keyboard
 
+    MODIFIERS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L", "super": "Super_L"}
+
     def keycode(self, name):
-        keysym = XK.string_to_keysym(name)
+        keysym = XK.string_to_keysym(self.MODIFIERS.get(name.lower(), name))
         if not keysym and len(name) == 1:
             keysym = ord(name)
         keycode = self.dpy.keysym_to_keycode(keysym)
