@@ -300,6 +300,10 @@ class WaylandKolbrix(board.Kolbrix):
     def other_windows(self, x=None):
         return [(wid, rect) for wid, rect in self.sway.windows(self.proc.pid) if wid != self.wid]
 
+    def screen_rect(self, rect):
+        x, y = self.screen_point(rect[0], rect[1])
+        return x, y, rect[2], rect[3]
+
     def move(self, x, y):
         self.sway.move(*self.screen_point(x, y))
 
@@ -314,6 +318,10 @@ class WaylandKolbrix(board.Kolbrix):
         self.sway.click(*self.screen_point(x, y))
 
 
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
 def watch_spin(game, released, faces, cards, wins):
     """The distinct pictures the reels showed from the release until they
     rest on the draw's `cards`, or, for a draw that `wins`, until its message
@@ -326,13 +334,17 @@ def watch_spin(game, released, faces, cards, wins):
         shown = [faces.identify(board.reel_of(strip, n)) for n in range(4)]
         if shown == cards:
             return seen
-        if wins and game.other_windows():
+        boxes = game.other_windows() if wins else []
+        if boxes:
+            # The reels the message leaves uncovered show the draw's cards.
             strip = game.reel_strip()
-            shown = [faces.identify(board.reel_of(strip, n)) for n in range(4)]
-            assert [shown[0], shown[3]] == [cards[0], cards[3]], \
-                "the outer reels show %s under the message, not %s" % (
-                    ", ".join(map(board.card_name, (shown[0], shown[3]))),
-                    ", ".join(map(board.card_name, (cards[0], cards[3]))))
+            clear = [n for n in range(4) if not any(overlap(rect, game.screen_rect(
+                board.REELS[n] + (board.CARD_W, board.CARD_H))) for _, rect in boxes)]
+            shown = [faces.identify(board.reel_of(strip, n)) for n in clear]
+            assert clear and shown == [cards[n] for n in clear], \
+                "reels %s show %s beside the message, not %s" % (
+                    [n + 1 for n in clear], ", ".join(map(board.card_name, shown)),
+                    ", ".join(board.card_name(cards[n]) for n in clear))
             return seen
         assert time.monotonic() < released + WAIT, "the reels never came to rest on %s" % (
             ", ".join(map(board.card_name, cards)))
