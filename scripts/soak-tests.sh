@@ -2,7 +2,8 @@
 # Hunts flaky tests: runs the tests of the given ctest labels N times over
 # while stress-ng keeps two processors busy beside them, and prints each
 # failure with its output (the tests print their seeds there), then how
-# often each test failed.
+# often each test failed. The logs, and what failing display cases left,
+# stay in the folder it names.
 # Usage: scripts/soak-tests.sh N [LABEL_REGEX]   (default: "display|package")
 # BUILD names the build folder (default build-test, built if missing); JOBS
 # the tests run at once (default 2, as on CI).
@@ -42,6 +43,11 @@ for run in $(seq 1 "$runs"); do
   fi
   failed_runs=$((failed_runs + 1))
   echo "run $run/$runs: FAILED ($took s)"
+  # What the failing display cases left (screenshots, logs), before the
+  # next run clears it.
+  if [ -d "$build/display-failures" ]; then
+    cp -r "$build/display-failures" "$logs/run-$run-display-failures"
+  fi
   # The failures' list at the end of ctest's output, and each one's output.
   sed -n '/The following tests FAILED/,$p' "$logs/run-$run.log" | grep -E '^\s+[0-9]+ - ' \
     | sed -E 's/^\s+[0-9]+ - ([^ ]+).*/\1/' | tee -a "$logs/failures" | while read -r name; do

@@ -12,6 +12,7 @@ ledger kept from the cards heard and the pay table on the rules panel.
 import os
 import re
 import shutil
+import subprocess
 import threading
 import time
 import tty
@@ -33,8 +34,26 @@ CREDIT_ALONE = re.compile(r"(?<!\. )Crédit : (\d+)")
 WIN = re.compile(r"Vous avez gagné ! \+ (\d+) à votre crédit\.")
 
 
+def private_pids():
+    """A command prefix that runs a program as the first of a set of
+    processes of its own, where it sees no other: Orca will not start while
+    another Orca of the same user runs anywhere on the machine (and with
+    --replace kills it), so two tests at once, or a player's own Orca, would
+    stop one another. None where the system does not let us."""
+    prefix = ["unshare", "--pid", "--mount", "--fork", "--mount-proc", "--kill-child"]
+    if os.geteuid() != 0:
+        prefix[1:1] = ["--user", "--map-root-user"]
+    try:
+        ok = subprocess.run(prefix + ["true"], stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=WAIT).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        ok = False
+    return prefix if ok else []
+
+
 class Orca:
-    """Orca with a home of its own; what it said is read off its debug log."""
+    """Orca with a home of its own, on a set of processes of its own; what it
+    said is read off its debug log."""
 
     def __init__(self, desk, bus, sound):
         home = os.path.join(desk.workdir, "home")
@@ -56,7 +75,7 @@ class Orca:
         self.log = open(os.path.join(desk.workdir, "orca-debug.log"), "w", encoding="utf-8")
         self._drainer = threading.Thread(target=self._drain, daemon=True)
         self._drainer.start()
-        self.proc = start_process(["orca", "--replace", "--debug-file=" + os.ttyname(slave)],
+        self.proc = start_process(private_pids() + ["orca", "--debug-file=" + os.ttyname(slave)],
                                   os.path.join(desk.workdir, "orca.log"), env)
         # Held open here too: with no slave end open, reading the master fails.
         self._slave = slave
