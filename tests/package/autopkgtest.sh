@@ -4,11 +4,11 @@
 # here for the run and purged afterwards unless it was installed before.
 # The tests come from the source package made beside the .deb (its .dsc),
 # not from the checkout, and the real-display play test reads the screen
-# with the helpers of the build tree (TOOLS_DIR: kolbrix-render-reference
-# and palette.json) instead of building them again.
-# usage: autopkgtest.sh DEB_DIR [TOOLS_DIR]
+# with the helpers of the build tree (the reference card painter and the
+# palette) instead of building them again.
+# usage: autopkgtest.sh DEB_DIR [RENDER_REFERENCE PALETTE_JSON]
 set -u
-debs=$1 tools=${2:-}
+debs=$1 reference=${2:-} palette=${3:-}
 command -v autopkgtest >/dev/null || { echo "FAIL: autopkgtest is not installed (scripts/deps.sh test)"; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: the null virt server installs the package: run as root"; exit 1; }
 deb=$(ls "$debs"/kolbrix_*.deb 2>/dev/null | head -n 1)
@@ -30,9 +30,9 @@ for f in $(awk '/^Files:/ {files = 1; next} /^[^ ]/ {files = 0} files {print $3}
   cp "$(dirname "$dsc")/$f" "$out/in/" || exit 1
 done
 env=()
-if [ -n "$tools" ]; then
+if [ -n "$reference" ]; then
   mkdir "$out/tools"
-  cp "$tools/kolbrix-render-reference" "$tools/palette.json" "$out/tools/" || exit 1
+  cp "$reference" "$out/tools/kolbrix-render-reference" && cp "$palette" "$out/tools/palette.json" || exit 1
   env=(--env "KOLBRIX_TEST_TOOLS=$out/tools")
 fi
 
