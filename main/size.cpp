@@ -38,9 +38,20 @@ void TFormAppli::setSizeChoice(int percent)
         return;
     sizeChoice_ = percent;
     stats_->keepSetting(settings::kSize, percent);
+    const QSize before = size();
     applySize();
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (!windowsPlacedBySystem()) {
         keepOnScreen();
+    } else if (size() != before) {
+        // A Wayland compositor keeps a window's corner where it was as it
+        // grows, and lets no client move it: the lever would go off the
+        // screen. Shown afresh, the window is placed anew by the compositor,
+        // wholly on the screen where the screen can hold it.
+        hide();
+        show();
+    }
 }
 
 namespace {

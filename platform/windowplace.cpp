@@ -26,3 +26,8 @@ QPoint placeInside(QRect wanted, const QMargins& frame, const QRect& area)
                            std::min(wanted.y(), area.bottom() + 1 - frame.bottom() - wanted.height()));
     return {x, y};
 }
+
+bool windowsPlacedBySystem()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}

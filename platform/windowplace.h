@@ -20,3 +20,7 @@ QMargins frameMargins(const QWidget& window);
 // placed, not the frame: window managers differ on what a program's
 // position means, and a frame known only by guess must not push it out.
 QPoint placeInside(QRect wanted, const QMargins& frame, const QRect& area);
+
+// Whether the window system, not the program, places windows (Wayland: a
+// client can neither read nor set where its window is).
+bool windowsPlacedBySystem();

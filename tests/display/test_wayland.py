@@ -514,8 +514,42 @@ def mouse_on_wayland(desk):
         sway.close()
 
 
+def larger_on_wayland(desk):
+    """« Taille → 150 % » from the keyboard, with the window where the
+    compositor first put it: the larger window lies wholly on the output, its
+    lever with it (a compositor keeps a growing window's corner in place)."""
+    sway = Sway(desk.workdir)
+    game = None
+    try:
+        game = run.start(desk, WaylandKolbrix, env=dict(Draws(losing(1)).env(), **{
+            "WAYLAND_DISPLAY": sway.socket, "QT_QPA_PLATFORM": "wayland"}))
+        game.wait_window(sway)
+        before = sway.windows(game.proc.pid)[0][1]
+        # The menu by its key; « Taille » is its fourth entry, 150 % the
+        # third of its own.
+        for key in ["Menu", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Return"]:
+            sway.key(key)
+            time.sleep(0.08)
+
+        def grown():
+            found = sway.windows(game.proc.pid)
+            rect = found[0][1] if len(found) == 1 else None
+            return rect if rect and rect[2] > before[2] else None
+        x, y, w, h = wait_for("the window to grow", grown, WAIT,
+                              seen=lambda: sway.windows(game.proc.pid))
+        print("  from %r to %r on sway's %r output" % (before, (x, y, w, h), OUTPUT))
+        assert x >= 0 and y >= 0 and x + w <= OUTPUT[0] and y + h <= OUTPUT[1], \
+            "the larger window %r goes off the %r output" % ((x, y, w, h), OUTPUT)
+        assert game.log() == "", "the game wrote on stderr:\n" + game.log()
+    finally:
+        if game:
+            game.close()
+        sway.close()
+
+
 run.case("Wayland: app id kolbrix, keeps running, ends on SIGTERM", on_wayland, desktop=False)
 run.case("X session with a Wayland compositor beside it: the game uses X", x_session_stays_on_x)
 run.case("Wayland under sway: pulls with the mouse and Space, messages answered, stderr empty",
          mouse_on_wayland)
+run.case("Wayland under sway: a larger size keeps the window on the output", larger_on_wayland)
 run.finish()
