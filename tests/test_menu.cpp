@@ -595,9 +595,15 @@ TEST(Settings, OneFileByEveryWay)
 {
     OwnSettings own;
     EXPECT_EQ(QSettings().fileName(), settings::open().fileName());
-    EXPECT_EQ(QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix")).fileName(),
+    EXPECT_EQ(QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("kolbrix"),
+                        QStringLiteral("kolbrix"))
+                  .fileName(),
               settings::open().fileName());
-    EXPECT_TRUE(settings::open().fileName().endsWith(QStringLiteral("/kolbrix/kolbrix.conf")));
+    // The desktop's settings file on Linux, an INI file on Windows.
+    const QString file = QSettings::defaultFormat() == QSettings::IniFormat
+        ? QStringLiteral("/kolbrix/kolbrix.ini")
+        : QStringLiteral("/kolbrix/kolbrix.conf");
+    EXPECT_TRUE(settings::open().fileName().endsWith(file)) << qPrintable(settings::open().fileName());
 }
 
 } // namespace

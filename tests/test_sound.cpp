@@ -187,10 +187,12 @@ TEST(SoundLookup, BareNamesFromTheGivenFoldersInOrderAndNowhereElse)
         EXPECT_EQ(SoundPlayer::locate(QString::fromLatin1(c.name), folders), c.expected) << c.name;
 }
 
+// The program's folder first; what follows it is the system's (see
+// test_sound_<system>.cpp).
 TEST(SoundLookup, TheDefaultFoldersAreTheProgramsOwn)
 {
     const QStringList folders = SoundPlayer::defaultFolders();
-    ASSERT_EQ(folders.size(), 2);
+    ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders[0], QCoreApplication::applicationDirPath());
     for (const QString& f : folders)
         EXPECT_TRUE(QDir::isAbsolutePath(f)) << qPrintable(f);

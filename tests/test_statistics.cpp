@@ -525,7 +525,7 @@ TEST(StatisticsInAnotherProcess, PlaysAsItIsTold)
     const QStringList order = qEnvironmentVariable("KOLBRIX_STATS_CHILD").split(u'|');
     if (order.size() != 3)
         GTEST_SKIP() << "played by the tests that start a second game";
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, order[0]);
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, order[0]);
     Statistics game(nullptr);
     for (int i = 0; i < order[1].toInt(); ++i) {
         game.pulled(9);

@@ -9,10 +9,10 @@
 // see each other's.
 struct OwnSettings {
     QTemporaryDir dir;
-    OwnSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+    OwnSettings() { QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, dir.path()); }
     ~OwnSettings()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 };

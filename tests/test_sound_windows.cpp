@@ -1,11 +1,14 @@
-// The Windows sound output, on whatever device the machine has (under Wine
-// in the tests, often none): every call returns at once, a sound it cannot
-// play plays nothing. It is heard in the Windows display tests.
+// Sound on Windows: looked for beside the program alone, and the output on
+// whatever device the machine has (under Wine in the tests, often none):
+// every call returns at once, a sound it cannot play plays nothing. It is
+// heard in the Windows display tests.
+#include "platform/sound.h"
 #include "platform/soundout/systemoutput.h"
 #include "wavebytes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -14,6 +17,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = SoundOutput::Clock;
+
+// A Windows program's data lies beside it: no folder outside its own.
+TEST(SoundLookup, OnlyTheProgramsFolder)
+{
+    EXPECT_EQ(SoundPlayer::defaultFolders(), QStringList {QCoreApplication::applicationDirPath()});
+}
 
 TEST(WinmmOutput, EveryCallReturnsWhateverTheFileAndTheDevice)
 {

@@ -1,10 +1,13 @@
-// The Linux sound output, with no sound server: it is heard in the display
-// tests.
+// Sound on Linux: the installed data folder after the program's own, and
+// the output, with no sound server (it is heard in the display tests).
+#include "platform/sound.h"
 #include "platform/soundout/canberraoutput.h"
 #include "wavebytes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,6 +16,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Installed, the program is in <prefix>/games and its sounds in
+// <prefix>/share/games/kolbrix.
+TEST(SoundLookup, ThenTheDataFolderBesideTheProgramsFolder)
+{
+    const QStringList folders = SoundPlayer::defaultFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[1], QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                          + QStringLiteral("/../share/games/kolbrix")));
+}
 
 TEST(CanberraOutput, WithNoSoundServerEveryCallReturnsAndPlaysNothing)
 {
