@@ -1,6 +1,6 @@
 #include "app/systemplatform.h"
 
-#include "cards/svgcardlibrary.h"
+#include "cards/makecards.h"
 #include "main/sounds.h"
 #include "platform/afterfirstpaint.h"
 #include "platform/messagebox.h"
@@ -10,7 +10,7 @@
 #include "platform/timer.h"
 
 struct SystemPlatform::Impl {
-    SvgCardLibrary cards;
+    std::unique_ptr<CardLibrary> cards = makeCardLibrary();
     SoundPlayer sound {makeSystemSoundOutput};
     // Connected and decoded ahead, so that even the first pull's sound
     // starts at once; but only once the window is on screen, as the
@@ -35,7 +35,7 @@ TimerEngine& SystemPlatform::timers()
 
 CardLibrary& SystemPlatform::cards()
 {
-    return d->cards;
+    return *d->cards;
 }
 
 void SystemPlatform::showMessage(QWidget* parent, const QString& text, const QRect& keepInView)

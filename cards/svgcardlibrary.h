@@ -1,24 +1,18 @@
 #pragma once
 
-#include "platform/cardlibrary.h"
+#include "cards/facecardlibrary.h"
 
 #include <QByteArray>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 // Card faces from the Paris-pattern SVG deck built into the program. The
-// deck is parsed on a worker (a thread pool of one) just after the program's
-// first frame is shown (or from the first call that needs it, if sooner),
-// not at start-up. The worker renders each face once per size in device
-// pixels, the rest of the deck ahead of need once one face is asked for at a
-// size, then lets the parsed deck go until another size is wanted; the
-// painting thread only blits. A face not made yet is never waited for: its
-// place gets a plain card in the card's colours, and the face is put there,
-// and the surface told, as soon as the worker has it, unless a newer card
-// was painted there meanwhile.
-class SvgCardLibrary final : public CardLibrary {
+// deck is parsed on the worker just after the program's first frame is shown
+// (or from the first call that needs it, if sooner), not at start-up; each
+// face is rendered at the size it is painted at, and the parsed deck is let
+// go once the deck is made at a size, until another size is wanted.
+class SvgCardLibrary final : public FaceCardLibrary {
 public:
     struct Options {
         // The deck (plain or gzip'd SVG); the built-in one when none.
@@ -33,18 +27,4 @@ public:
     // the built-in one, so a deck with missing or broken faces can be tried.
     explicit SvgCardLibrary(const QByteArray& deckSvg);
     explicit SvgCardLibrary(Options options);
-    ~SvgCardLibrary() override;
-
-    bool cdtInit(int* width, int* height) override;
-    bool cdtDrawExt(Surface& dc, int x, int y, int dx, int dy, int card, int mode,
-                    quint32 background) override;
-    void cdtTerm() override;
-
-    // Whether a paint still shows a stand-in, its face not made yet. The
-    // face comes through the event loop of the thread that painted.
-    bool awaitingFaces() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
 };

@@ -20,12 +20,17 @@
 
 QIcon KolbrixIcon()
 {
+    // Both sizes whatever the screens' density, for a desktop that shows
+    // the window icon large (a task switcher), each as many pixels as it
+    // has: the "@2x" name alone would make the larger one count as 64 px.
     QIcon icon;
     for (const char16_t* name : {u"kolbrix.png", u"kolbrix@2x.png"}) {
-        if (const QPixmap ready = readyPicture(name); !ready.isNull())
-            icon.addPixmap(ready);
-        else
-            icon.addFile(QStringLiteral(":/pictures/") + QString::fromUtf16(name));
+        QPixmap pixels = readyPicture(name);
+        if (pixels.isNull()) {
+            pixels = QPixmap(QStringLiteral(":/pictures/") + QString::fromUtf16(name));
+            pixels.setDevicePixelRatio(1);
+        }
+        icon.addPixmap(pixels);
     }
     return icon;
 }
@@ -123,15 +128,15 @@ void TFormAppli::createControls()
     // Creation order is stacking order among pictures and labels, and among
     // buttons and the panel; the surface goes between the two groups. Each
     // control's place and size come with the window's size, in layOut().
-    ImgLev1 = picture(this, ":/pictures/lever-down.jpg");
-    ImgFond = picture(this, ":/pictures/table.jpg");
+    ImgLev1 = picture(this, ":/pictures/lever-down.png");
+    ImgFond = picture(this, ":/pictures/table.png");
     BtnRejouer = button(this, QStringLiteral("REJOUER"));
     BtnRejouer->hide();
     BtnQuit = button(this, QStringLiteral("QUITTER"));
     BtnQuit->setEnabled(false);
     LbCredit = label(this, Qt::AlignLeft | Qt::AlignTop);
     LbCredit->setText(QStringLiteral("CREDIT"));
-    ImgLev0 = picture(this, ":/pictures/lever-up.jpg");
+    ImgLev0 = picture(this, ":/pictures/lever-up.png");
     ImgLev0->setEnabled(false);
     Img1 = picture(this, ":/pictures/clubs.png");
     Img2 = picture(this, ":/pictures/diamonds.png");

@@ -3,6 +3,7 @@
 #include "main/sidewindow.h"
 
 #include "main/menu.h"
+#include "platform/windowplace.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -124,18 +125,11 @@ void SideWindow::done(int result)
         game_->activateWindow();
 }
 
-QMargins SideWindow::Frame() const
+QMargins SideWindow::frame() const
 {
-    // Its own frame once it has been shown, else the game's, else the size
-    // of a usual X title bar and border.
-    for (const QWidget* w : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(game_)}) {
-        const QWindow* handle = w ? w->windowHandle() : nullptr;
-        if (handle && (handle->isExposed() || !handle->frameMargins().isNull()))
-            return handle->frameMargins();
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return {8, 40, 8, 8};
-    return {};
+    // Its own frame once it has been shown, else the game's.
+    const QWidget* framed = windowHandle() && windowHandle()->isExposed() ? this : game_;
+    return frameMargins(framed ? *framed : *this);
 }
 
 void SideWindow::fit()
@@ -145,7 +139,7 @@ void SideWindow::fit()
         return;
     setScreen(screen);
     const QRect area = screen->availableGeometry();
-    const QMargins frame = Frame();
+    const QMargins frame = this->frame();
     const QSize room = area.size().shrunkBy(frame);
 
     QSize size = sizeHint();
@@ -163,18 +157,14 @@ void SideWindow::fit()
     // Centred on the game, and inside the area, frame and all.
     QRect client(QPoint(), size);
     client.moveCenter(game_ ? game_->window()->geometry().center() : area.center());
-    const int x = std::max(area.left() + frame.left(),
-                           std::min(client.x(), area.right() + 1 - frame.right() - size.width()));
-    const int y = std::max(area.top() + frame.top(),
-                           std::min(client.y(), area.bottom() + 1 - frame.bottom() - size.height()));
-    setGeometry(QRect(QPoint(x, y), size));
+    setGeometry(QRect(placeInside(client, frame, area), size));
     fittedFrame_ = frame;
 }
 
 bool SideWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
-        && Frame() != fittedFrame_)
+        && frame() != fittedFrame_)
         fit();
     return QDialog::eventFilter(watched, event);
 }

@@ -59,5 +59,5 @@ private:
     // Its size and place for the game's screen and the frame it has or is
     // thought to have.
     void fit();
-    QMargins Frame() const;
+    QMargins frame() const;
 };

@@ -9,6 +9,7 @@
 #include "main/settings.h"
 #include "main/statistics.h"
 #include "platform/surface.h"
+#include "platform/windowplace.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,29 +38,23 @@ void TFormAppli::setSizeChoice(int percent)
         return;
     sizeChoice_ = percent;
     stats_->keepSetting(settings::kSize, percent);
+    const QSize before = size();
     applySize();
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (!windowsPlacedBySystem()) {
         keepOnScreen();
+    } else if (size() != before) {
+        // A Wayland compositor keeps a window's corner where it was as it
+        // grows, and lets no client move it: the lever would go off the
+        // screen. Shown afresh, the window is placed anew by the compositor,
+        // wholly on the screen where the screen can hold it.
+        hide();
+        show();
+    }
 }
 
 namespace {
-
-// The room the window's frame takes around its client area. Before the
-// window is first mapped an X window manager has not told it yet (Qt's xcb
-// platform reports no frame until then, Qt 6.4): a title bar and border on
-// the large side of the usual are assumed. Wayland clients draw their own
-// frame, and other platforms report theirs.
-QMargins frameOf(const QWidget& window)
-{
-    if (const QWindow* handle = window.windowHandle()) {
-        const QMargins known = handle->frameMargins();
-        if (!known.isNull() || handle->isExposed())
-            return known;
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return {8, 40, 8, 8};
-    return {};
-}
 
 QRect availableArea(const QWidget& window)
 {
@@ -156,7 +151,7 @@ void TFormAppli::applySize()
         // The largest size whose window, frame and all, fits the available area.
         qreal fit = 1.0;
         if (const QRect area = availableArea(*this); !area.isEmpty())
-            fit = fitting(area.size().shrunkBy(frameOf(*this)));
+            fit = fitting(area.size().shrunkBy(frameMargins(*this)));
         const qreal wanted = sizeChoice_ == kSizeFit ? fit : sizeChoice_ / 100.0;
         scale = std::max(kSmallestScale, std::min(wanted, fit));
     }
@@ -179,20 +174,13 @@ void TFormAppli::applySize()
 void TFormAppli::keepOnScreen()
 {
     // Not centred with no limit: the whole frame, title bar included, lies
-    // inside the available area wherever it can. The client area is placed,
-    // not the frame: window managers differ on what a program's position
-    // means, and a frame known only by guess must not push it out.
+    // inside the available area wherever it can.
     const QRect area = availableArea(*this);
     if (area.isEmpty())
         return;
-    const QMargins frame = frameOf(*this);
-    const QRect client = geometry();
-    const int x = std::max(area.left() + frame.left(),
-                           std::min(client.x(), area.right() + 1 - frame.right() - width()));
-    const int y = std::max(area.top() + frame.top(),
-                           std::min(client.y(), area.bottom() + 1 - frame.bottom() - height()));
-    if (QPoint(x, y) != client.topLeft())
-        setGeometry(QRect(QPoint(x, y), size()));
+    const QPoint at = placeInside(geometry(), frameMargins(*this), area);
+    if (at != geometry().topLeft())
+        setGeometry(QRect(at, size()));
 }
 
 void TFormAppli::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/keyrepeat.h"
+#include "platform/windowplace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -121,19 +122,19 @@ protected:
             return;
         const QRect area = screen->availableGeometry();
         const QRect keep(over->mapToGlobal(keepInView_.topLeft()), keepInView_.size());
-        // The frame's room is not known before the box is mapped: a title
-        // bar of the usual height is allowed for.
-        constexpr int kGap = 8, kTitleBar = 32;
-        const QSize outer = frameGeometry().size().grownBy({0, kTitleBar, 0, 0});
-        const int x = std::clamp(keep.center().x() - outer.width() / 2, area.left(),
-                                 std::max(area.left(), area.right() + 1 - outer.width()));
-        int y = keep.bottom() + 1 + kGap;
-        if (y + outer.height() > area.bottom() + 1) {
-            y = keep.top() - kGap - outer.height();
-            if (y < area.top())
+        // The box's frame is not known before it is mapped: its parent's,
+        // framed by the same window manager, is taken for it.
+        constexpr int kGap = 8;
+        const QMargins frame = frameMargins(*over->window());
+        const QSize outer = size().grownBy(frame);
+        int top = keep.bottom() + 1 + kGap;
+        if (top + outer.height() > area.bottom() + 1) {
+            top = keep.top() - kGap - outer.height();
+            if (top < area.top())
                 return;
         }
-        move(x, y + kTitleBar);
+        const QRect wanted(QPoint(keep.center().x() - width() / 2, top + frame.top()), size());
+        move(placeInside(wanted, frame, area));
     }
 
 private:

@@ -87,14 +87,6 @@ void TImage::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-void TImage::setPicture(const QPixmap& picture)
-{
-    picture_ = picture;
-    densePath_.clear();
-    dense_ = QPixmap();
-    prepare();
-}
-
 void TImage::setPictureFile(const QString& path, const QPixmap& ready)
 {
     // QPixmap makes no "@2x" lookup of its own; a file so named loads with
@@ -145,7 +137,12 @@ void TImage::prepare()
 bool TImage::event(QEvent* event)
 {
     // Moved to a screen of another density: made again for it, before the
-    // paint that follows.
+    // repaint the move brings at once. Qt 6.4 (Debian 12) tells a widget so
+    // only by this internal event, sent just before that repaint; a slot on
+    // its window's public screenChanged signal would run after it, and the
+    // paint below would stretch that first frame. Qt 6.6 sends the public
+    // QEvent::DevicePixelRatioChange: take that once the oldest Qt built
+    // with is 6.6.
     if (event->type() == QEvent::ScreenChangeInternal)
         prepare();
     return QWidget::event(event);

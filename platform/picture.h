@@ -16,16 +16,13 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent);
 
-    void setPicture(const QPixmap& picture);
     // Loads `path` and, when there is one, its twice-as-dense "@2x" sibling,
     // used instead where the picture is shown on more pixels than its own
     // (a dense screen, a larger size). `ready`, when not null, is the
     // picture at `path` already decoded, shown instead of reading it.
     void setPictureFile(const QString& path, const QPixmap& ready = {});
-    const QPixmap& picture() const { return picture_; }
     // The picture shown `scale` times its natural size.
     void setScale(qreal scale);
-    qreal scale() const { return scale_; }
     // What a paint copies: the picture at the size and density shown.
     const QPixmap& shown() const { return shown_; }
 

@@ -20,10 +20,10 @@ package_pkgs=(
 test_pkgs=(
   "${package_pkgs[@]}"
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox icewm
+  xvfb xauth xdotool x11-utils imagemagick openbox icewm python3-pil python3-xlib
   pulseaudio pulseaudio-utils sox dpkg-dev file valgrind
   lintian appstream desktop-file-utils mmdebstrap
-  weston dbus at-spi2-core python3-pyatspi orca
+  weston sway wayvnc wtype grim dbus at-spi2-core python3-pyatspi orca stress-ng
   autopkgtest g++-multilib qemu-user
 )
 bench_pkgs=(

@@ -3,10 +3,11 @@
 # and runs them, then plays a short scripted session under LeakSanitizer.
 # Fails on any sanitizer report.
 # Usage: scripts/sanitize.sh [source dir] [build dir]
+#   (build dir: default build-asan in KOLBRIX_BUILD_DIR, else in the checkout)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 src="$(cd "${1:-$root}" && pwd)"
-build="${2:-$root/build-asan}"
+build="${2:-${KOLBRIX_BUILD_DIR:-$root}/build-asan}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 jobs="$(nproc)"

@@ -3,12 +3,35 @@
 # the stress and window tests under AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer first, then every test of the ordinary build, the
 # real-display ones under a private X server included.
+#
+# It builds in build-test and build-asan inside the checkout, or inside
+# KOLBRIX_BUILD_DIR when that is set. A checkout that may not be written to
+# (no write permission on its folder, even for root, or a read-only mount)
+# is left as it is: the build folders then go to the user's cache folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+writable() { [ -w "$1" ] && [ -n "$(find "$1" -maxdepth 0 -perm /222)" ]; }
+if [ -n "${KOLBRIX_BUILD_DIR:-}" ]; then
+  base=$KOLBRIX_BUILD_DIR
+elif writable "$root"; then
+  base=$root
+else
+  # One folder per checkout, kept from run to run so a rebuild is quick.
+  base=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/kolbrix/build-$(printf '%s' "$root" | sha256sum | cut -c1-12)
+  if ! mkdir -p "$base" 2>/dev/null || ! writable "$base"; then
+    base=$(mktemp -d "${TMPDIR:-/tmp}/kolbrix-build.XXXXXX")
+  fi
+  echo "$root may not be written to: building in $base"
+fi
+mkdir -p "$base"
+base="$(cd "$base" && pwd)"
+
 bash "$root/scripts/deps.sh" test
-bash "$root/scripts/sanitize.sh" "$root" "$root/build-asan"
-build="$root/build-test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash "$root/scripts/sanitize.sh" "$root" "$base/build-asan"
+build="$base/build-test"
+# Everything, said outright: a missing test library fails here, loudly.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKOLBRIX_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 status=0

@@ -1,18 +1,16 @@
 // Card faces: what lands on the surface, at what resolution, and how the
-// library behaves around its parse and its init/term calls.
-#include "cards/svgcardlibrary.h"
+// painters behave around their work and their init/term calls. What both
+// promise is tried on both: the SVG deck rendered as the game runs, and its
+// faces rendered at build time.
+#include "cardfaces.h"
 #include "densesurface.h"
-#include "platform/surface.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
-#include <QSvgRenderer>
 #include <QTest>
 #include <QWidget>
 
@@ -20,104 +18,21 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
+
+using namespace cardtest;
 
 namespace {
-
-const QSize kWindow(810, 512);
-const QRect kPlace(235, 175, 100, 150);
-constexpr quint32 kWhite = 0xFFFFFF;
-// Half transparent: a pixel of the card's rectangle left unpainted stays
-// below full alpha, and a stray pixel outside it stops matching.
-const QColor kSentinel(30, 60, 90, 128);
-
-QRect deviceRect(const QRect& logical, qreal dpr)
-{
-    return QRect(QPoint(qRound(logical.x() * dpr), qRound(logical.y() * dpr)),
-                 logical.size() * dpr);
-}
-
-// The part of the surface's image under `logical`, in device pixels.
-QImage region(const QImage& image, const QRect& logical)
-{
-    QImage part = image.copy(deviceRect(logical, image.devicePixelRatio()));
-    part.setDevicePixelRatio(1);
-    return part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// The deck built into the program, read straight with QSvgRenderer.
-QSvgRenderer& builtInDeck()
-{
-    static QSvgRenderer deck([] {
-        QFile file(QStringLiteral(":/cards/deck"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }());
-    return deck;
-}
-
-// The deck element drawn straight with QSvgRenderer at `size` on white.
-QImage referenceFace(const QString& id, QSize size)
-{
-    QSvgRenderer& deck = builtInDeck();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    deck.render(&p, id, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
-}
-
-int maxChannelDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
-
-// Pixels whose colour is clearly not the same in both images.
-int countDiffering(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int distance = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                                 + std::abs(qBlue(p) - qBlue(q));
-            n += distance > 60 ? 1 : 0;
-        }
-    return n;
-}
-
-int countPixels(const QImage& image, const std::function<bool(QRgb)>& test)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += test(image.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-bool isInk(QRgb p) { return qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200; }
-bool isStrongRed(QRgb p) { return qRed(p) >= 160 && qGreen(p) <= 80 && qBlue(p) <= 80; }
 
 // The rank letter in the card's top left corner: in the suit's colour on
 // every card, courts included, whose pictures mix both colours (the jack of
@@ -129,92 +44,6 @@ QImage cornerIndex(const QImage& face)
 
 bool isRedSuit(int code) { return code % 4 == 1 || code % 4 == 2; }
 
-// Runs this thread's events until every face painted so far is on its
-// surface: a face not made yet comes from the worker through them.
-void waitForFaces(const SvgCardLibrary& cards)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !cards.awaitingFaces(); }, 30000))
-        << "a face never came";
-}
-
-// Paints `code` on a fresh white-backed surface and returns its rectangle.
-QImage paintAlone(SvgCardLibrary& cards, int code, const QRect& place = kPlace)
-{
-    QWidget parent;
-    Surface surface(&parent, kWindow);
-    EXPECT_TRUE(cards.cdtDrawExt(surface, place.x(), place.y(), place.width(), place.height(),
-                                 code, 0, kWhite));
-    waitForFaces(cards);
-    return region(surface.image(), place);
-}
-
-// While alive, counts what the card library logs: its warnings, and from its
-// debug lines each parse of the deck begun and ended and each time the whole
-// deck was made at a size. Other messages pass on. The worker logs too, hence
-// the atomics, and a wait for what it logs that needs no event loop.
-class CardsLog {
-public:
-    CardsLog()
-    {
-        warnings_ = started_ = parsed_ = made_ = letGo_ = readAgain_ = 0;
-        QLoggingCategory::setFilterRules(QStringLiteral("kolbrix.cards.debug=true"));
-        previous_ = qInstallMessageHandler(&CardsLog::handle);
-    }
-    ~CardsLog()
-    {
-        qInstallMessageHandler(previous_);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    int warnings() const { return warnings_; }
-    int parsesStarted() const { return started_; }
-    int parsesEnded() const { return parsed_; }
-    int decksMade() const { return made_; }
-    int decksLetGo() const { return letGo_; }
-    int decksReadAgain() const { return readAgain_; }
-
-    // Blocks until `done`, re-checked after each message, or the timeout.
-    static bool waitUntil(const std::function<bool()>& done)
-    {
-        std::unique_lock lock(mutex_);
-        return logged_.wait_for(lock, std::chrono::seconds(30), done);
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (!context.category || std::strcmp(context.category, "kolbrix.cards") != 0) {
-            if (previous_)
-                previous_(type, context, text);
-        } else if (type == QtWarningMsg) {
-            ++warnings_;
-        } else if (text.startsWith(QLatin1String("Parsing the card deck"))) {
-            ++started_;
-        } else if (text.startsWith(QLatin1String("Card deck parsed"))) {
-            ++parsed_;
-        } else if (text.startsWith(QLatin1String("Card deck made"))) {
-            ++made_;
-        } else if (text.startsWith(QLatin1String("Card deck let go"))) {
-            ++letGo_;
-        } else if (text.startsWith(QLatin1String("Card deck read again"))) {
-            ++readAgain_;
-        }
-        {
-            // Taken and let go, so that a waiter cannot miss the change.
-            const std::lock_guard lock(mutex_);
-        }
-        logged_.notify_all();
-    }
-    static inline std::atomic<int> warnings_ = 0;
-    static inline std::atomic<int> started_ = 0;
-    static inline std::atomic<int> parsed_ = 0;
-    static inline std::atomic<int> made_ = 0;
-    static inline std::atomic<int> letGo_ = 0;
-    static inline std::atomic<int> readAgain_ = 0;
-    static inline std::mutex mutex_;
-    static inline std::condition_variable logged_;
-    static inline QtMessageHandler previous_ = nullptr;
-};
-
 // A window's first frame, painted off screen.
 void paintAWindow()
 {
@@ -223,36 +52,53 @@ void paintAWindow()
     window.grab();
 }
 
-// ---------------------------------------------------------------------------
-// Every face of the deck, one case per code.
+std::string painterName(const ::testing::TestParamInfo<Painter>& info)
+{
+    return nameOf(info.param);
+}
 
-class EveryFace : public ::testing::TestWithParam<int> {
+const auto kBothPainters = ::testing::Values(Painter::Svg, Painter::Png);
+
+// ---------------------------------------------------------------------------
+// Every face of the deck, by both painters, one case per code.
+
+class EveryFace : public ::testing::TestWithParam<std::tuple<Painter, int>> {
 public:
-    static void SetUpTestSuite() { cards = std::make_unique<SvgCardLibrary>(); }
-    static void TearDownTestSuite() { cards.reset(); }
+    static void SetUpTestSuite()
+    {
+        cards[0] = makePainter(Painter::Svg);
+        cards[1] = makePainter(Painter::Png);
+    }
+    static void TearDownTestSuite()
+    {
+        cards[0].reset();
+        cards[1].reset();
+    }
 
 protected:
-    static inline std::unique_ptr<SvgCardLibrary> cards;
+    Painter painter() const { return std::get<0>(GetParam()); }
+    int code() const { return std::get<1>(GetParam()); }
+    FaceCardLibrary& library() const { return *cards[painter() == Painter::Svg ? 0 : 1]; }
+    static inline std::unique_ptr<FaceCardLibrary> cards[2];
 };
 
 TEST_P(EveryFace, FillsItsRectangleOpaquelyAndNothingElse)
 {
-    const int code = GetParam();
     QWidget parent;
     Surface surface(&parent, kWindow);
     surface.image().fill(kSentinel);
     const QImage before = surface.image().copy();
 
-    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height(),
-                                  code, 0, kWhite));
-    waitForFaces(*cards);
+    ASSERT_TRUE(library().cdtDrawExt(surface, kPlace.x(), kPlace.y(), kPlace.width(),
+                                     kPlace.height(), code(), 0, kWhite));
+    waitForFaces(library());
 
     const QImage& after = surface.image();
     int strayOutside = 0, seeThroughInside = 0;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x) {
             if (kPlace.contains(x, y))
-                seeThroughInside += qAlpha(after.pixel(x, y)) != 255 ? 1 : 0;
+                seeThroughInside += isSeeThrough(after.pixel(x, y)) ? 1 : 0;
             else
                 strayOutside += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
         }
@@ -266,32 +112,51 @@ TEST_P(EveryFace, FillsItsRectangleOpaquelyAndNothingElse)
     // A bare white card would pass the checks above; even an ace has its
     // border, indices and pip.
     EXPECT_GT(countPixels(face, isInk), 1000);
+    EXPECT_TRUE(showsFace(painter(), face, code()));
 }
 
 TEST_P(EveryFace, CornerIndexIsInTheSuitColour)
 {
-    const int code = GetParam();
-    const int red = countPixels(cornerIndex(paintAlone(*cards, code)), isStrongRed);
-    if (isRedSuit(code))
+    const int red = countPixels(cornerIndex(paintAlone(library(), code())), isStrongRed);
+    if (isRedSuit(code()))
         EXPECT_GT(red, 15);
     else
         EXPECT_EQ(red, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, EveryFace, ::testing::Range(0, 52));
+INSTANTIATE_TEST_SUITE_P(AllCodes, EveryFace,
+                         ::testing::Combine(kBothPainters, ::testing::Range(0, 52)),
+                         [](const ::testing::TestParamInfo<std::tuple<Painter, int>>& info) {
+                             return std::string(nameOf(std::get<0>(info.param))) + "_"
+                                    + std::to_string(std::get<1>(info.param));
+                         });
 
-TEST(CardFaces, AllFiftyTwoDiffer)
+// ---------------------------------------------------------------------------
+// What both painters promise.
+
+class CardFaces : public ::testing::TestWithParam<Painter> {
+protected:
+    Painter painter() const { return GetParam(); }
+    std::unique_ptr<FaceCardLibrary> make(std::function<void(int)> beforeEachFace = {}) const
+    {
+        return makePainter(painter(), std::move(beforeEachFace));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Painters, CardFaces, kBothPainters, painterName);
+
+TEST_P(CardFaces, AllFiftyTwoDiffer)
 {
-    SvgCardLibrary cards;
+    const auto cards = make();
     QSet<QByteArray> seen;
     for (int code = 0; code < 52; ++code) {
-        const QImage face = paintAlone(cards, code);
+        const QImage face = paintAlone(*cards, code);
         seen.insert(QByteArray(reinterpret_cast<const char*>(face.constBits()), face.sizeInBytes()));
     }
     EXPECT_EQ(seen.size(), 52);
 }
 
-TEST(CardFaces, CodeIsRankTimesFourPlusSuit)
+TEST_P(CardFaces, CodeIsRankTimesFourPlusSuit)
 {
     struct Case {
         int code;
@@ -301,28 +166,108 @@ TEST(CardFaces, CodeIsRankTimesFourPlusSuit)
         {0, "1_club"},       {1, "1_diamond"},  {6, "2_heart"},      {11, "3_spade"},
         {38, "10_heart"},    {40, "jack_club"}, {45, "queen_diamond"}, {51, "king_spade"},
     };
-    SvgCardLibrary cards;
+    const auto cards = make();
     for (const Case& c : cases) {
-        const QImage face = paintAlone(cards, c.code);
-        EXPECT_LE(maxChannelDifference(face, referenceFace(QString::fromLatin1(c.element), kPlace.size())), 2)
+        ASSERT_EQ(elementOf(c.code), QString::fromLatin1(c.element));
+        EXPECT_TRUE(showsFace(painter(), paintAlone(*cards, c.code), c.code))
             << "code " << c.code << " should show " << c.element;
     }
 }
 
-TEST(CardFaces, TheRestOfTheDeckIsMadeAheadOffThePaintingThread)
+TEST_P(CardFaces, TheRestOfTheDeckIsMadeAheadOffThePaintingThread)
 {
     // This thread's event loop does not run here: the worker alone makes the
     // other 51 faces, so no paint or spin ever waits for them.
     CardsLog log;
-    SvgCardLibrary cards;
-    paintAlone(cards, 38);
+    const auto cards = make();
+    paintAlone(*cards, 38);
     EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 1; }));
     // At a second size, the whole deck again.
-    paintAlone(cards, 38, QRect(0, 0, 50, 75));
+    paintAlone(*cards, 38, QRect(0, 0, 50, 75));
     EXPECT_TRUE(CardsLog::waitUntil([&] { return log.decksMade() == 2; }));
+    EXPECT_EQ(log.warnings(), 0);
 }
 
-TEST(CardFaces, TheParsedDeckIsKeptOnlyWhileFacesAreToBeMade)
+TEST_P(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
+{
+    // One library for all: a face cached on white must not come back on green.
+    const auto cards = make();
+    for (const quint32 background : {0xFFFFFFu, 0x008000u, 0x123456u, 0xFFFFFFu}) {
+        SCOPED_TRACE(background);
+        const QImage face = paintAlone(*cards, 20, kPlace, background);
+        EXPECT_EQ(face.pixel(0, 0), 0xFF000000u | background);
+        EXPECT_EQ(face.pixel(99, 149), 0xFF000000u | background);
+        EXPECT_EQ(countPixels(face, isSeeThrough), 0);
+        // The face itself, and its edge on that colour.
+        EXPECT_TRUE(showsFace(painter(), face, 20, background));
+    }
+}
+
+TEST_P(CardFaces, PaintReplacesTheEarlierCardCompletely)
+{
+    const auto cards = make();
+    const QImage alone = paintAlone(*cards, 0);
+
+    QWidget parent;
+    Surface surface(&parent, kWindow);
+    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
+    waitForFaces(*cards);
+    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 0, 0, kWhite));
+    waitForFaces(*cards);
+    EXPECT_EQ(region(surface.image(), kPlace), alone);
+}
+
+TEST_P(CardFaces, ALayerOverPartOfTheWindowTakesWindowCoordinates)
+{
+    // The window's card layer covers the reels only; the game still paints
+    // at window coordinates.
+    const QRect reels(85, 175, 550, 150);
+    const auto cards = make();
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        QWidget window;
+        window.resize(kWindow);
+        DenseSurface surface(&window, reels.size(), dpr);
+        surface.move(reels.topLeft());
+        surface.image().fill(kSentinel);
+        const QImage before = surface.image().copy();
+        ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+        waitForFaces(*cards);
+
+        const QRect onLayer = kPlace.translated(-reels.topLeft());
+        const QImage face = region(surface.image(), onLayer);
+        EXPECT_EQ(face.size(), deviceRect(onLayer, dpr).size());
+        EXPECT_TRUE(showsFace(painter(), face, 38));
+        QImage outside = surface.image().copy();
+        QPainter(&outside).fillRect(onLayer, Qt::black);
+        QImage expected = before.copy();
+        QPainter(&expected).fillRect(onLayer, Qt::black);
+        EXPECT_EQ(outside, expected) << "painted outside the card's place";
+    }
+}
+
+TEST_P(CardFaces, RequestsOutsideTheDeckPaintNothing)
+{
+    struct Case {
+        int code, mode, dx, dy;
+    };
+    const Case cases[] = {
+        {-1, 0, 100, 150}, {52, 0, 100, 150}, {INT_MIN, 0, 100, 150}, {INT_MAX, 0, 100, 150},
+        {0, 1, 100, 150},  {0, 2, 100, 150},  {0, 0, 0, 150},          {0, 0, 100, -150},
+    };
+    const auto cards = make();
+    for (const Case& c : cases) {
+        QWidget parent;
+        Surface surface(&parent, kWindow);
+        surface.image().fill(kSentinel);
+        const QImage before = surface.image().copy();
+        EXPECT_FALSE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), c.dx, c.dy, c.code, c.mode, kWhite))
+            << "code " << c.code << " mode " << c.mode;
+        EXPECT_EQ(surface.image(), before) << "code " << c.code << " mode " << c.mode;
+    }
+}
+
+TEST(SvgCardFaces, TheParsedDeckIsKeptOnlyWhileFacesAreToBeMade)
 {
     CardsLog log;
     SvgCardLibrary cards;
@@ -378,11 +323,14 @@ private:
     bool open_ = false;
 };
 
-TEST(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
+class SlowWorker : public CardFaces {};
+INSTANTIATE_TEST_SUITE_P(Painters, SlowWorker, kBothPainters, painterName);
+
+TEST_P(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
 {
     using namespace std::chrono;
     WorkerGate gate(seconds(3));
-    SvgCardLibrary cards({std::nullopt, gate.hold()});
+    const auto cards = make(gate.hold());
     QWidget parent;
     Surface surface(&parent, kWindow);
     const QRect left(85, 175, 100, 150);
@@ -390,15 +338,15 @@ TEST(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
     // Ten of hearts, then the two of clubs over it, then the king of spades
     // beside them: each paint returns at once.
     const auto began = steady_clock::now();
-    ASSERT_TRUE(cards.cdtDrawExt(surface, left.x(), left.y(), 100, 150, 38, 0, kWhite));
-    ASSERT_TRUE(cards.cdtDrawExt(surface, left.x(), left.y(), 100, 150, 4, 0, kWhite));
-    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
+    ASSERT_TRUE(cards->cdtDrawExt(surface, left.x(), left.y(), 100, 150, 38, 0, kWhite));
+    ASSERT_TRUE(cards->cdtDrawExt(surface, left.x(), left.y(), 100, 150, 4, 0, kWhite));
+    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
     EXPECT_LT(steady_clock::now() - began, milliseconds(1500)) << "a paint waited for the worker";
-    EXPECT_TRUE(cards.awaitingFaces());
+    EXPECT_TRUE(cards->awaitingFaces());
 
     // Meanwhile: a whole card, opaque, that says which one in its colour.
     const QImage standIn = region(surface.image(), left);
-    EXPECT_EQ(countPixels(standIn, [](QRgb p) { return qAlpha(p) != 255; }), 0);
+    EXPECT_EQ(countPixels(standIn, isSeeThrough), 0);
     EXPECT_GT(countPixels(standIn, isInk), 100);
     EXPECT_EQ(countPixels(standIn, isStrongRed), 0) << "the ten of hearts still shows";
     EXPECT_GT(countDiffering(standIn, referenceFace(QStringLiteral("2_club"), left.size())), 500);
@@ -408,184 +356,98 @@ TEST(SlowWorker, APaintGoesOnWithAStandInAndTheFaceFollows)
     // Once made, the faces come through this thread's event loop, the last
     // card asked for at each place, and the surface is told to show them.
     gate.open();
-    waitForFaces(cards);
+    waitForFaces(*cards);
     EXPECT_TRUE(surface.hasUnshown());
-    EXPECT_LE(maxChannelDifference(region(surface.image(), left),
-                                   referenceFace(QStringLiteral("2_club"), left.size())),
-              2);
-    EXPECT_LE(maxChannelDifference(region(surface.image(), kPlace),
-                                   referenceFace(QStringLiteral("king_spade"), kPlace.size())),
-              2);
+    EXPECT_TRUE(showsFace(painter(), region(surface.image(), left), 4));
+    EXPECT_TRUE(showsFace(painter(), region(surface.image(), kPlace), 51));
 }
 
-TEST(SlowWorker, AFaceMadeLateNeverCoversANewerCardAtItsPlace)
+TEST_P(SlowWorker, AFaceMadeLateNeverCoversANewerCardAtItsPlace)
 {
     // Right after start or a size change, a reel's face may still be in the
     // making when the reel's next card is painted there from the cache: the
     // late face must not land over the newer card.
     constexpr int kLate = 38, kCached = 4;
     WorkerGate gate(std::chrono::seconds(30));
-    SvgCardLibrary cards({std::nullopt, gate.hold(kLate)});
+    const auto cards = make(gate.hold(kLate));
     QWidget parent;
     Surface surface(&parent, kWindow);
     const QRect left(85, 175, 100, 150);
     const auto paint = [&](const QRect& at, int code) {
-        ASSERT_TRUE(cards.cdtDrawExt(surface, at.x(), at.y(), at.width(), at.height(), code, 0, kWhite));
+        ASSERT_TRUE(cards->cdtDrawExt(surface, at.x(), at.y(), at.width(), at.height(), code, 0, kWhite));
     };
     paint(left, kCached);
-    waitForFaces(cards);
+    waitForFaces(*cards);
 
     // The ten of hearts at the left reel and, to tell when its face has
     // come, beside it; then the two of clubs again at the left reel.
     paint(left, kLate);
     paint(kPlace, kLate);
-    ASSERT_TRUE(cards.awaitingFaces()) << "the ten of hearts was made too soon to be late";
+    ASSERT_TRUE(cards->awaitingFaces()) << "the ten of hearts was made too soon to be late";
     paint(left, kCached);
     gate.open();
-    waitForFaces(cards);
+    waitForFaces(*cards);
 
-    EXPECT_LE(maxChannelDifference(region(surface.image(), kPlace),
-                                   referenceFace(QStringLiteral("10_heart"), kPlace.size())),
-              2);
-    EXPECT_LE(maxChannelDifference(region(surface.image(), left),
-                                   referenceFace(QStringLiteral("2_club"), left.size())),
-              2)
+    EXPECT_TRUE(showsFace(painter(), region(surface.image(), kPlace), kLate));
+    EXPECT_TRUE(showsFace(painter(), region(surface.image(), left), kCached))
         << "the late ten of hearts covered the two of clubs painted after it";
 }
 
-TEST(SlowWorker, AFaceForASurfaceGoneSinceIsDropped)
+TEST_P(SlowWorker, AFaceForASurfaceGoneSinceIsDropped)
 {
     WorkerGate gate(std::chrono::seconds(3));
-    SvgCardLibrary cards({std::nullopt, gate.hold()});
+    const auto cards = make(gate.hold());
     {
         QWidget parent;
         Surface surface(&parent, kWindow);
-        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
-        EXPECT_TRUE(cards.awaitingFaces());
+        ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+        EXPECT_TRUE(cards->awaitingFaces());
     }
-    EXPECT_FALSE(cards.awaitingFaces());
+    EXPECT_FALSE(cards->awaitingFaces());
     // The news of the face, should it come before the library goes, finds
     // no surface to paint.
     gate.open();
 }
 
-TEST(CardFaces, BackgroundFillsTheCornersInItsOwnColour)
-{
-    // One library for all: a face cached on white must not come back on green.
-    SvgCardLibrary cards;
-    for (const quint32 background : {0xFFFFFFu, 0x008000u, 0x123456u, 0xFFFFFFu}) {
-        QWidget parent;
-        Surface surface(&parent, kWindow);
-        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 20, 0, background));
-        waitForFaces(cards);
-        const QImage face = region(surface.image(), kPlace);
-        EXPECT_EQ(face.pixel(0, 0), 0xFF000000u | background);
-        EXPECT_EQ(face.pixel(99, 149), 0xFF000000u | background);
-    }
-}
-
-TEST(CardFaces, PaintReplacesTheEarlierCardCompletely)
-{
-    SvgCardLibrary cards;
-    const QImage alone = paintAlone(cards, 0);
-
-    QWidget parent;
-    Surface surface(&parent, kWindow);
-    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 51, 0, kWhite));
-    waitForFaces(cards);
-    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 0, 0, kWhite));
-    waitForFaces(cards);
-    EXPECT_EQ(region(surface.image(), kPlace), alone);
-}
-
-TEST(CardFaces, ALayerOverPartOfTheWindowTakesWindowCoordinates)
-{
-    // The window's card layer covers the reels only; the game still paints
-    // at window coordinates.
-    const QRect reels(85, 175, 550, 150);
-    SvgCardLibrary cards;
-    for (const qreal dpr : {1.0, 1.5, 2.0}) {
-        SCOPED_TRACE(dpr);
-        QWidget window;
-        window.resize(kWindow);
-        DenseSurface surface(&window, reels.size(), dpr);
-        surface.move(reels.topLeft());
-        surface.image().fill(kSentinel);
-        const QImage before = surface.image().copy();
-        ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
-        waitForFaces(cards);
-
-        const QRect onLayer = kPlace.translated(-reels.topLeft());
-        EXPECT_LE(maxChannelDifference(region(surface.image(), onLayer),
-                                       referenceFace(QStringLiteral("10_heart"),
-                                                     deviceRect(onLayer, dpr).size())),
-                  2);
-        QImage outside = surface.image().copy();
-        QPainter(&outside).fillRect(onLayer, Qt::black);
-        QImage expected = before.copy();
-        QPainter(&expected).fillRect(onLayer, Qt::black);
-        EXPECT_EQ(outside, expected) << "painted outside the card's place";
-    }
-}
-
-TEST(CardFaces, RequestsOutsideTheDeckPaintNothing)
-{
-    struct Case {
-        int code, mode, dx, dy;
-    };
-    const Case cases[] = {
-        {-1, 0, 100, 150}, {52, 0, 100, 150}, {INT_MIN, 0, 100, 150}, {INT_MAX, 0, 100, 150},
-        {0, 1, 100, 150},  {0, 2, 100, 150},  {0, 0, 0, 150},          {0, 0, 100, -150},
-    };
-    SvgCardLibrary cards;
-    for (const Case& c : cases) {
-        QWidget parent;
-        Surface surface(&parent, kWindow);
-        surface.image().fill(kSentinel);
-        const QImage before = surface.image().copy();
-        EXPECT_FALSE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), c.dx, c.dy, c.code, c.mode, kWhite))
-            << "code " << c.code << " mode " << c.mode;
-        EXPECT_EQ(surface.image(), before) << "code " << c.code << " mode " << c.mode;
-    }
-}
-
 // ---------------------------------------------------------------------------
-// Init, term, paint in any order; the parse running in the background.
+// Init, term, paint in any order; the work running in the background.
 
-TEST(CardLifecycle, AnyOrderOfCallsWorks)
+class CardLifecycle : public CardFaces {};
+INSTANTIATE_TEST_SUITE_P(Painters, CardLifecycle, kBothPainters, painterName);
+
+TEST_P(CardLifecycle, AnyOrderOfCallsWorks)
 {
     // I = cdtInit, T = cdtTerm, P = paint the ten of hearts and check it.
     const char* const sequences[] = {"P", "TP", "TT", "IP", "TTIP", "IIP", "ITIP", "IPTP", "IPTT", "PIPTPI"};
-    const QImage expected = referenceFace(QStringLiteral("10_heart"), kPlace.size());
     for (const char* sequence : sequences) {
         SCOPED_TRACE(sequence);
-        SvgCardLibrary cards;
+        const auto cards = make();
         for (const char* op = sequence; *op; ++op) {
             if (*op == 'I') {
                 int w = 0, h = 0;
-                EXPECT_TRUE(cards.cdtInit(&w, &h));
+                EXPECT_TRUE(cards->cdtInit(&w, &h));
                 EXPECT_GT(w, 0);
                 EXPECT_GT(h, 0);
             } else if (*op == 'T') {
-                cards.cdtTerm();
+                cards->cdtTerm();
             } else {
-                EXPECT_LE(maxChannelDifference(paintAlone(cards, 38), expected), 2);
+                EXPECT_TRUE(showsFace(painter(), paintAlone(*cards, 38), 38));
             }
         }
     }
 }
 
-TEST(CardLifecycle, NaturalSizeHasTheShapeOfTheDecksCards)
+TEST_P(CardLifecycle, NaturalSizeHasTheShapeOfTheDecksCards)
 {
-    SvgCardLibrary cards;
+    const auto cards = make();
     int w = 0, h = 0;
-    ASSERT_TRUE(cards.cdtInit(&w, &h));
+    ASSERT_TRUE(cards->cdtInit(&w, &h));
     const QRectF card = builtInDeck().boundsOnElement(QStringLiteral("1_club"));
     ASSERT_FALSE(card.isEmpty());
     EXPECT_NEAR(double(w) / h, card.width() / card.height(), 0.01);
 }
 
-TEST(CardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
+TEST(SvgCardLifecycle, TheDeckIsParsedAfterTheFirstPaintNotAtStart)
 {
     CardsLog log;
     SvgCardLibrary cards;
@@ -666,7 +528,7 @@ void closeWhileParsing()
     std::_Exit(clean ? 0 : 1);
 }
 
-TEST(CardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
+TEST(SvgCardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
 {
     // The child starts afresh rather than forking a process with threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -676,22 +538,22 @@ TEST(CardLifecycle, ClosingWhileTheDeckIsStillParsingIsClean)
 // ---------------------------------------------------------------------------
 // Screens of higher density.
 
-class DenseScreen : public ::testing::TestWithParam<double> {};
+class DenseScreen : public ::testing::TestWithParam<std::tuple<Painter, double>> {};
 
 TEST_P(DenseScreen, NeighbouringCardsCoverTheirRectanglesWithoutGapsOrSpill)
 {
-    const qreal dpr = GetParam();
+    const auto [painter, dpr] = GetParam();
     QWidget parent;
     DenseSurface surface(&parent, kWindow, dpr);
     ASSERT_DOUBLE_EQ(surface.image().devicePixelRatio(), dpr);
     surface.image().fill(kSentinel);
     const QImage before = surface.image().copy();
 
-    SvgCardLibrary cards;
-    ASSERT_TRUE(cards.cdtDrawExt(surface, 85, 175, 100, 150, 7, 0, kWhite));
-    waitForFaces(cards);
-    ASSERT_TRUE(cards.cdtDrawExt(surface, 185, 175, 100, 150, 12, 0, kWhite));
-    waitForFaces(cards);
+    const auto cards = makePainter(painter);
+    ASSERT_TRUE(cards->cdtDrawExt(surface, 85, 175, 100, 150, 7, 0, kWhite));
+    waitForFaces(*cards);
+    ASSERT_TRUE(cards->cdtDrawExt(surface, 185, 175, 100, 150, 12, 0, kWhite));
+    waitForFaces(*cards);
 
     // Device pixels wholly inside the two cards' union must be card, those
     // wholly outside untouched; the ones the edges cut through may be either.
@@ -702,7 +564,7 @@ TEST_P(DenseScreen, NeighbouringCardsCoverTheirRectanglesWithoutGapsOrSpill)
         for (int x = 0; x < after.width(); ++x) {
             const QRectF pixel(x, y, 1, 1);
             if (cardsArea.contains(pixel))
-                gaps += qAlpha(after.pixel(x, y)) != 255 ? 1 : 0;
+                gaps += isSeeThrough(after.pixel(x, y)) ? 1 : 0;
             else if (!cardsArea.intersects(pixel))
                 spill += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
         }
@@ -710,33 +572,40 @@ TEST_P(DenseScreen, NeighbouringCardsCoverTheirRectanglesWithoutGapsOrSpill)
     EXPECT_EQ(spill, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, DenseScreen, ::testing::Values(1.0, 1.25, 1.5, 2.0, 3.0));
+INSTANTIATE_TEST_SUITE_P(Ratios, DenseScreen,
+                         ::testing::Combine(kBothPainters, ::testing::Values(1.0, 1.25, 1.5, 2.0, 3.0)),
+                         [](const ::testing::TestParamInfo<std::tuple<Painter, double>>& info) {
+                             return std::string(nameOf(std::get<0>(info.param))) + "_x"
+                                    + std::to_string(int(std::get<1>(info.param) * 100));
+                         });
 
-TEST(DenseScreenFaces, AreRenderedAtDeviceResolutionNotUpscaled)
+class DenseScreenFaces : public CardFaces {};
+INSTANTIATE_TEST_SUITE_P(Painters, DenseScreenFaces, kBothPainters, painterName);
+
+TEST_P(DenseScreenFaces, AreRenderedAtDeviceResolutionNotUpscaled)
 {
-    SvgCardLibrary cards;
+    const auto cards = make();
     QWidget parent;
     DenseSurface surface(&parent, kWindow, 2.0);
-    ASSERT_TRUE(cards.cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
-    waitForFaces(cards);
+    ASSERT_TRUE(cards->cdtDrawExt(surface, kPlace.x(), kPlace.y(), 100, 150, 38, 0, kWhite));
+    waitForFaces(*cards);
     const QImage sharp = region(surface.image(), kPlace);
     ASSERT_EQ(sharp.size(), QSize(200, 300));
 
-    EXPECT_LE(maxChannelDifference(sharp, referenceFace(QStringLiteral("10_heart"), QSize(200, 300))), 2);
+    EXPECT_TRUE(showsFace(painter(), sharp, 38));
 
     // Whichever way a 100 x 150 face were enlarged, it would be blurred or
     // blocky along every edge.
-    const QImage plain = paintAlone(cards, 38);
+    const QImage plain = paintAlone(*cards, 38);
     EXPECT_GT(countDiffering(sharp, plain.scaled(200, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 150);
     EXPECT_GT(countDiffering(sharp, plain.scaled(200, 300, Qt::IgnoreAspectRatio, Qt::FastTransformation)), 1500);
 
     // The dense face is cached apart: the plain screen still gets its own.
-    EXPECT_LE(maxChannelDifference(paintAlone(cards, 38),
-                                   referenceFace(QStringLiteral("10_heart"), kPlace.size())), 2);
+    EXPECT_TRUE(showsFace(painter(), plain, 38));
 }
 
 // ---------------------------------------------------------------------------
-// Decks lacking faces.
+// Decks lacking faces (the faces rendered at build time: test_faces.cpp).
 
 const QByteArray kDeckWithOnlyTheAceOfClubs = R"(<svg xmlns="http://www.w3.org/2000/svg"
     width="72" height="112" viewBox="0 0 72 112">
@@ -745,7 +614,7 @@ const QByteArray kDeckWithOnlyTheAceOfClubs = R"(<svg xmlns="http://www.w3.org/2
 
 bool isDeckGreen(QRgb p) { return qRed(p) == 0 && qGreen(p) == 0xc0 && qBlue(p) == 0; }
 
-TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
+TEST(SvgMissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
 {
     CardsLog log;
     SvgCardLibrary cards(kDeckWithOnlyTheAceOfClubs);
@@ -769,7 +638,7 @@ TEST(MissingFaces, GetAVisiblePlaceholderAndOneWarningEach)
     EXPECT_EQ(log.warnings(), 3);
 }
 
-TEST(MissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
+TEST(SvgMissingFaces, UnreadableDeckWarnsOnceAndPaintsPlaceholders)
 {
     CardsLog log;
     SvgCardLibrary cards(QByteArray("this is not a card deck"));

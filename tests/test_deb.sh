@@ -37,15 +37,20 @@ need() {
   command -v "$1" >/dev/null || { fail "$1 is not installed (scripts/deps.sh test)"; return 1; }
 }
 
+# Checked from a copy in the scratch folder: lintian loses its way in a
+# path that is not plain ASCII (a checkout in « jeux à tester » ...).
+mkdir "$scratch/debs"
+cp "$debs"/kolbrix*_* "$scratch/debs/" 2>/dev/null
+debs=$scratch/debs
 deb=$(ls "$debs"/kolbrix_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || { echo "FAIL: no .deb in $debs"; exit 1; }
+[ -n "$deb" ] || { echo "FAIL: no .deb in $2"; exit 1; }
 
 # --- Debian's checkers ---------------------------------------------------------
 # Source and binaries at once, through the .changes; overrides, each with
 # its reason, are in debian/.
 changes=$(ls "$debs"/kolbrix_*.changes 2>/dev/null | head -n 1)
 if need lintian; then
-  [ -n "$changes" ] || fail "no .changes in $debs"
+  [ -n "$changes" ] || fail "no .changes in $2"
   echo "lintian $(basename "${changes:-$deb}"):"
   nice -n 19 lintian --allow-root --pedantic --info --display-experimental \
       --fail-on error,warning,pedantic "${changes:-$deb}" 2>&1 \

@@ -11,9 +11,15 @@
 #   closure DEB: how many packages and how many MB installing the package
 #                brings into the root, without and with Recommends, and the
 #                largest of them.
+#   plain SOURCE_DIR: a machine with only the build packages (scripts/deps.sh
+#                build, run in the root) configures and builds the sources
+#                with a plain `cmake -S . -B build && cmake --build build`,
+#                tests and benchmarks left out for want of their libraries.
+#                Some minutes: not one of the suite's tests.
 #
 # usage: test_deb_root.sh check|closure DEB|FOLDER [MIRROR]
 #   (a FOLDER holding one kolbrix_*.deb, as the test suite makes it)
+#        test_deb_root.sh plain SOURCE_DIR [MIRROR]
 # Without MIRROR, the root gets the machine's own /etc/apt/sources.list and
 # sources.list.d/*.{list,sources}. Needs mmdebstrap and an archive reachable
 # through them; runs as root (CI) or, for an ordinary user, in a user
@@ -25,19 +31,28 @@ if [ -n "${3:-}" ]; then
   mirrors=("$3")
 else
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    # Not the source autopkgtest lists for the packages it installs here
+    # while it runs: a folder of this machine, which the root cannot see.
+    [ "$f" = /etc/apt/sources.list.d/autopkgtest.list ] && continue
     [ -f "$f" ] && grep -qE '^[[:space:]]*(deb|Types:)' "$f" && mirrors+=("$f")
   done
   [ ${#mirrors[@]} -gt 0 ] || { echo "FAIL: this machine has no apt sources to build a clean root from"; exit 1; }
 fi
-case $mode in check|closure) ;; *) echo "usage: $0 check|closure DEB|FOLDER [MIRROR]"; exit 2 ;; esac
-[ -d "$deb" ] && deb=$(ls "$deb"/kolbrix_*.deb 2>/dev/null | head -n 1)
-[ -f "$deb" ] || { echo "FAIL: no package at $2"; exit 1; }
-deb=$(realpath "$deb")
+case $mode in check|closure|plain) ;; *) echo "usage: $0 check|closure DEB|FOLDER [MIRROR] | plain SOURCE_DIR [MIRROR]"; exit 2 ;; esac
 command -v mmdebstrap >/dev/null || { echo "FAIL: mmdebstrap is not installed (scripts/deps.sh test)"; exit 1; }
-
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 started=$SECONDS
+if [ "$mode" = plain ]; then
+  [ -f "$2/CMakeLists.txt" ] || { echo "FAIL: no sources at $2"; exit 1; }
+  # The sources without build folders or version control.
+  tar -C "$2" --anchored --exclude=./.git --exclude='./build*' --exclude='./obj-*' \
+    -cf "$scratch/payload" . || { echo "FAIL: cannot read the sources in $2"; exit 1; }
+else
+  [ -d "$deb" ] && deb=$(ls "$deb"/kolbrix_*.deb 2>/dev/null | head -n 1)
+  [ -f "$deb" ] || { echo "FAIL: no package at $2"; exit 1; }
+  cp "$deb" "$scratch/payload" || exit 1
+fi
 
 # What runs inside the root, as root there.
 cat >"$scratch/inside.sh" <<'INSIDE'
@@ -67,7 +82,38 @@ brought() {
 }
 
 installed >/tmp/base.list
+[ "$mode" = plain ] || mv /tmp/payload /tmp/kolbrix.deb
 case $mode in
+plain)
+  mkdir /tmp/src && tar -C /tmp/src -xf /tmp/payload || { fail "unpacking the sources"; exit 1; }
+  cd /tmp/src
+  bash scripts/deps.sh build >>/tmp/apt.log 2>&1 || { tail -n 30 /tmp/apt.log >>"$result"; fail "scripts/deps.sh build"; exit 1; }
+  installed >/tmp/all.list
+  say "build packages: $(brought /tmp/base.list /tmp/all.list)"
+  for p in libgtest-dev libbenchmark-dev python3; do
+    grep -q "^$p " /tmp/all.list && say "note: $p is installed with the build packages"
+  done
+  t0=$(date +%s)
+  if cmake -S . -B build >/tmp/configure.log 2>&1; then
+    say "cmake -S . -B build: ok in $(($(date +%s) - t0)) s"
+    grep -E "not built" /tmp/configure.log >>"$result"
+  else
+    tail -n 30 /tmp/configure.log >>"$result"; fail "cmake -S . -B build"; exit 1
+  fi
+  t0=$(date +%s)
+  if CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) cmake --build build >/tmp/build.log 2>&1; then
+    say "cmake --build build: ok in $(($(date +%s) - t0)) s"
+  else
+    tail -n 40 /tmp/build.log >>"$result"; fail "cmake --build build"; exit 1
+  fi
+  version=$(build/bin/kolbrix --version 2>&1)
+  [ "$version" = "kolbrix $(sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)" ] \
+    || fail "build/bin/kolbrix --version says '$version'"
+  say "built: $version"
+  for dir in tests bench; do
+    [ -e "build/$dir" ] && fail "build/$dir was configured without its libraries"
+  done
+  ;;
 check)
   apt_get satisfy --no-install-recommends "$(dpkg-deb -f /tmp/kolbrix.deb Depends)"
   installed >/tmp/deps.list
@@ -150,11 +196,14 @@ INSIDE
 # dpkg runs under eatmydata, without a sync per file, until the end of the
 # hooks above (its hooks come after them): the root is thrown away anyway.
 if [ "$(id -u)" -eq 0 ]; then mmode=root; else mmode=unshare; fi
+# mmdebstrap splits its upload and download hooks as a shell would: the
+# paths are quoted, for a checkout whose path holds spaces or quotes.
+quote() { local q="'\\''"; printf "'%s'" "${1//\'/$q}"; }
 nice -n 19 ionice -c 3 mmdebstrap --mode="$mmode" --variant=apt --format=null \
-  --customize-hook="upload $deb /tmp/kolbrix.deb" \
-  --customize-hook="upload $scratch/inside.sh /tmp/inside.sh" \
+  --customize-hook="upload $(quote "$scratch/payload") /tmp/payload" \
+  --customize-hook="upload $(quote "$scratch/inside.sh") /tmp/inside.sh" \
   --customize-hook="chroot \"\$1\" sh /tmp/inside.sh $mode || touch \"\$1/tmp/failed\"" \
-  --customize-hook="download /tmp/result.txt $scratch/result.txt" \
+  --customize-hook="download /tmp/result.txt $(quote "$scratch/result.txt")" \
   --customize-hook='if [ -e "$1/tmp/failed" ]; then exit 1; fi' \
   --hook-dir=/usr/share/mmdebstrap/hooks/eatmydata \
   bookworm /dev/null "${mirrors[@]}" >"$scratch/mmdebstrap.log" 2>&1

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs the picture and sound generators again into a scratch folder and
-# checks they write byte for byte what the build already holds.
-# usage: test_generators.sh ART PICTURES_DIR SOUNDS SPIN.wav WIN.wav
+# checks they write byte for byte what the build already holds, and that
+# the pictures they draw are exactly those the build makes into resources.
+# usage: test_generators.sh ART PICTURES_DIR "NAMES..." SOUNDS SPIN.wav WIN.wav
 set -u
-art=$1 pictures=$2 sounds=$3 spin=$4 win=$5
+art=$1 pictures=$2 names=$3 sounds=$4 spin=$5 win=$6
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -21,9 +22,13 @@ for made in "$scratch"/pictures/*; do
   fi
   count=$((count + 1))
 done
-# Eight pictures at two densities, and nine decoded ahead (all at 1x, and
-# the icon at 2x).
-[ "$count" -eq 25 ] || { echo "expected 25 picture files, got $count"; failed=1; }
+drawn=$(cd "$scratch/pictures" && ls | sort | tr '\n' ' ')
+listed=$(printf '%s\n' $names | sort | tr '\n' ' ')
+if [ "$drawn" != "$listed" ]; then
+  echo "the generator draws: $drawn"
+  echo "the build lists:     $listed"
+  failed=1
+fi
 
 for pair in "spin.wav $spin" "win.wav $win"; do
   set -- $pair
@@ -33,5 +38,5 @@ for pair in "spin.wav $spin" "win.wav $win"; do
   fi
 done
 
-[ "$failed" -eq 0 ] && echo "generators reproducible"
+[ "$failed" -eq 0 ] && echo "generators reproducible, $count pictures"
 exit "$failed"

@@ -109,21 +109,23 @@ EOF
     fail "scalable icon missing"
   fi
 
-  # Manual pages, English and French, that man reads without a warning.
-  for page in man6/kolbrix.6.gz fr/man6/kolbrix.6.gz; do
+  # Manual pages, English and French, that man reads without a warning;
+  # uncompressed like the changelog (the Debian package's dh_compress
+  # compresses them).
+  for page in man6/kolbrix.6 fr/man6/kolbrix.6; do
     path=$prefix/share/man/$page
     if [ -f "$path" ]; then
       warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
                  man --warnings -E UTF-8 -l -Tutf8 -Z "$path" 2>&1 >/dev/null)
       [ -z "$warnings" ] || fail "$page: $warnings"
       for option in --help --version --check-sounds; do
-        zcat "$path" | sed 's/\\-/-/g' | grep -qF -- "$option" || fail "$page does not name $option"
+        sed 's/\\-/-/g' "$path" | grep -qF -- "$option" || fail "$page does not name $option"
       done
     else
       fail "manual page $page missing"
     fi
   done
-  for doc in copyright changelog.gz; do
+  for doc in copyright changelog; do
     [ -s "$prefix/share/doc/kolbrix/$doc" ] || fail "share/doc/kolbrix/$doc missing"
   done
   ;;

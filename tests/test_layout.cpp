@@ -201,14 +201,11 @@ TEST_F(Layout, CardsLieAbovePicturesAndLabelsButBelowButtonsAndPanel)
 
 TEST_F(Layout, DisabledPicturesLookTheSameAsEnabledOnes)
 {
-    QPixmap pm(90, 20);
-    pm.fill(art::kKnobRed);
-    form->ImgLev0->setPicture(pm);
     const QImage disabled = form->ImgLev0->grab().toImage();
     form->ImgLev0->setEnabled(true);
     const QImage enabled = form->ImgLev0->grab().toImage();
     EXPECT_EQ(disabled, enabled);
-    EXPECT_EQ(disabled.pixelColor(10, 10), art::kKnobRed);
+    EXPECT_EQ(disabled.pixelColor(43, 51), art::kKnobRed) << "the knob";
 }
 
 TEST_F(Layout, LeverIsInertBeforeOk)

@@ -1,16 +1,25 @@
 // The built-in pictures, loaded from the Qt resources as the window loads
-// them: sizes, file formats and colour probes at the places that matter.
+// them: sizes, file formats and colour probes at the places that matter;
+// the window icon; and the picture control that shows them.
 #include "densesurface.h"
+#include "main/formappli.h"
 #include "main/readypictures.h"
 #include "platform/picture.h"
 #include "resources/art/palette.h"
+#include "resources/art/pixels.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QResource>
+#include <QScreen>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +35,9 @@ namespace {
 
 using namespace art;
 
-// JPEG leaves flat colours a few units off; probes sit a few pixels away
-// from any edge so this stays small.
-constexpr int kJpegTolerance = 8;
+// The pictures are stored losslessly: a probe a few pixels from any edge
+// finds its colour exactly.
+constexpr int kExact = 0;
 // The icon is tiny: its probes land on anti-aliased pixels more easily.
 constexpr int kIconTolerance = 24;
 
@@ -93,7 +102,7 @@ struct PictureFile {
 };
 
 const PictureFile kAllPictures[] = {
-    {"table.jpg", {720, 515}},   {"lever-up.jpg", {90, 515}}, {"lever-down.jpg", {90, 515}},
+    {"table.png", {720, 515}},   {"lever-up.png", {90, 515}}, {"lever-down.png", {90, 515}},
     {"clubs.png", {41, 71}},     {"diamonds.png", {42, 72}}, {"hearts.png", {43, 70}},
     {"spades.png", {42, 71}},    {"kolbrix.png", {64, 64}},
 };
@@ -121,10 +130,22 @@ TEST(Pictures, EachHasItsSizeAndAHighDensityVariantTwiceAsLarge)
     }
 }
 
+// What is built in is these pictures at both densities, and nothing else.
+TEST(Pictures, TheResourcesHoldEachAtBothDensitiesAndNothingElse)
+{
+    QStringList expected;
+    for (const PictureFile& picture : kAllPictures) {
+        const QString name = QString::fromLatin1(picture.name);
+        expected << name << resourcePath(name, 2).mid(QStringLiteral(":/pictures/").size());
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(QStringLiteral(":/pictures")).entryList(QDir::Files, QDir::Name), expected);
+}
+
 // The pictures the window opens with are built in decoded as well, and
-// painted from there: they must be the pictures' own pixels, at 1x, and the
-// icon at both sizes. Any other name is not built in so.
-TEST(Pictures, ThoseShownAtOpeningAreBuiltInDecodedPixelForPixel)
+// painted from where they lie: the pictures' own pixels, at 1x, and the
+// icon at both sizes, never a copy. Any other name is not built in so.
+TEST(Pictures, ThoseShownAtOpeningAreBuiltInDecodedAndPaintedInPlace)
 {
     std::vector<std::pair<QString, int>> ready;
     for (const PictureFile& picture : kAllPictures)
@@ -132,22 +153,40 @@ TEST(Pictures, ThoseShownAtOpeningAreBuiltInDecodedPixelForPixel)
     ready.emplace_back(QStringLiteral("kolbrix.png"), 2);
     for (const auto& [name, scale] : ready) {
         const QString file = resourcePath(name, scale);
+        const QString fileName = file.mid(file.lastIndexOf(u'/') + 1);
         SCOPED_TRACE(file.toStdString());
-        const QPixmap pixmap = readyPicture(QStringView(file).mid(file.lastIndexOf(u'/') + 1));
+        const QPixmap pixmap = readyPicture(fileName);
         ASSERT_FALSE(pixmap.isNull());
         const QImage decoded = QImage(file).convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_RGB32), decoded);
+        const QImage shown = pixmap.toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), decoded);
+        const QResource built(QStringLiteral(":/ready/") + fileName + QStringLiteral(".pixels"));
+        EXPECT_EQ(shown.constBits(), built.data() + art::kPixelsHeaderBytes) << "a copy";
     }
-    EXPECT_TRUE(readyPicture(u"table@2x.jpg").isNull());
+    EXPECT_TRUE(readyPicture(u"table@2x.png").isNull());
     EXPECT_TRUE(readyPicture(u"nothing.png").isNull());
+}
+
+// The window icon offers both sizes, whatever the screens' density, each
+// the icon picture's own pixels.
+TEST(IconPicture, TheWindowIconHasBothSizes)
+{
+    const QIcon icon = KolbrixIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{64, 64}, {128, 128}}));
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const QImage file = load(QStringLiteral("kolbrix.png"), scale);
+        QImage shown = icon.pixmap(QSize(64, 64) * scale, 1.0).toImage();
+        shown.setDevicePixelRatio(1);
+        EXPECT_EQ(shown.size(), file.size());
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), file.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST(Pictures, PngFilesAreEightBitRgbWithoutAlphaNorInterlace)
 {
     for (const PictureFile& picture : kAllPictures) {
         const QString name = QString::fromLatin1(picture.name);
-        if (!name.endsWith(QLatin1String(".png")))
-            continue;
         for (const int scale : {1, 2}) {
             QFile file(resourcePath(name, scale));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << picture.name;
@@ -166,7 +205,7 @@ TEST(Pictures, PngFilesAreEightBitRgbWithoutAlphaNorInterlace)
 
 TEST(TablePicture, BlackMarginGreyRimGreenFelt)
 {
-    expectProbes(QStringLiteral("table.jpg"),
+    expectProbes(QStringLiteral("table.png"),
                  {
                      {{2, 2}, kBlack, "top-left margin"},
                      {{5, 250}, kBlack, "left margin"},
@@ -183,7 +222,7 @@ TEST(TablePicture, BlackMarginGreyRimGreenFelt)
                      {{360, 257}, kFelt, "felt in the middle"},
                      {{700, 490}, kFelt, "felt near the bottom-right"},
                  },
-                 kJpegTolerance);
+                 kExact);
 }
 
 // What lies around both levers and in their base, which they share.
@@ -217,7 +256,7 @@ std::vector<Probe> withCommon(std::vector<Probe> probes)
 
 TEST(LeverPictures, UpHasTheKnobOnTopOfAStraightShaft)
 {
-    expectProbes(QStringLiteral("lever-up.jpg"),
+    expectProbes(QStringLiteral("lever-up.png"),
                  withCommon({
                      {{45, 3}, kBlack, "above the knob"},
                      {{3, 92}, kBlack, "beside the knob's foot"},
@@ -233,12 +272,12 @@ TEST(LeverPictures, UpHasTheKnobOnTopOfAStraightShaft)
                      {{51, 408}, kRimGrey, "right groove meeting the top border"},
                      {{15, 430}, kLightGrey, "base's left column, high"},
                  }),
-                 kJpegTolerance);
+                 kExact);
 }
 
 TEST(LeverPictures, DownHasTheKnobLowerAndTheShaftReachingIntoTheBase)
 {
-    expectProbes(QStringLiteral("lever-down.jpg"),
+    expectProbes(QStringLiteral("lever-down.png"),
                  withCommon({
                      {{43, 20}, kBlack, "where the raised knob was"},
                      {{43, 54}, kBlack, "just above the knob"},
@@ -258,22 +297,22 @@ TEST(LeverPictures, DownHasTheKnobLowerAndTheShaftReachingIntoTheBase)
                      {{30, 445}, kRimGrey, "left groove below the shaft"},
                      {{51, 445}, kRimGrey, "right groove below the shaft"},
                  }),
-                 kJpegTolerance);
+                 kExact);
 }
 
 TEST(LeverPictures, UpAndDownShareTheBase)
 {
     for (const int scale : {1, 2}) {
-        const QImage up = load(QStringLiteral("lever-up.jpg"), scale);
-        const QImage down = load(QStringLiteral("lever-down.jpg"), scale);
+        const QImage up = load(QStringLiteral("lever-up.png"), scale);
+        const QImage down = load(QStringLiteral("lever-down.png"), scale);
         ASSERT_EQ(up.size(), down.size());
-        // From below the pulled shaft's end (rounded down to a JPEG block
-        // row) to the bottom.
+        // From just below the pulled shaft's end to the bottom, pixel for
+        // pixel.
         int worst = 0;
-        for (int y = 448 * scale; y < up.height(); ++y)
+        for (int y = 433 * scale; y < up.height(); ++y)
             for (int x = 0; x < up.width(); ++x)
                 worst = std::max(worst, distance(up.pixelColor(x, y), down.pixelColor(x, y)));
-        EXPECT_LE(worst, kJpegTolerance) << "x" << scale;
+        EXPECT_EQ(worst, kExact) << "x" << scale;
     }
 }
 
@@ -327,7 +366,7 @@ TEST(SuitPictures, SymbolFillsExactlyItsBoxOnPlainGreen)
 
 TEST(Pictures, TableGreenIsTheSuitsGreen)
 {
-    const QImage table = load(QStringLiteral("table.jpg"), 1);
+    const QImage table = load(QStringLiteral("table.png"), 1);
     long sum[3] = {0, 0, 0};
     int count = 0;
     for (int y = 200; y < 300; ++y) {
@@ -341,7 +380,7 @@ TEST(Pictures, TableGreenIsTheSuitsGreen)
     const QColor tableGreen(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count));
     for (const SuitPicture& suit : kSuits) {
         const QColor suitGreen = load(QString::fromLatin1(suit.name), 1).pixelColor(1, 1);
-        EXPECT_LE(distance(tableGreen, suitGreen), 2)
+        EXPECT_EQ(distance(tableGreen, suitGreen), kExact)
             << suit.name << ": " << describe(suitGreen) << " vs table " << describe(tableGreen);
     }
 }
@@ -380,48 +419,128 @@ TEST(IconPicture, IsTheWindowInMiniature)
 }
 
 // ---------------------------------------------------------------------------
-// A picture control paints from what it made ready, never from its files.
+// A picture control paints from what it made ready, never from its files,
+// and crisp: where the screen's pixels match a file's, they are its pixels.
+
+// A red picture p.png and a blue "@2x" one, each a checkerboard of a light
+// and a dark shade: which colour a paint shows tells which file was made
+// ready, and a paint that stretched what it had would blur the squares.
+struct TwoDensities {
+    QTemporaryDir dir;
+    QImage plain = checker(QSize(20, 10), QColor(255, 0, 0), QColor(128, 0, 0));
+    QImage dense = checker(QSize(40, 20), QColor(0, 0, 255), QColor(0, 0, 128));
+
+    TwoDensities()
+    {
+        EXPECT_TRUE(dir.isValid());
+        EXPECT_TRUE(plain.save(dir.filePath(QStringLiteral("p.png"))));
+        EXPECT_TRUE(dense.save(dir.filePath(QStringLiteral("p@2x.png"))));
+    }
+    QString path() const { return dir.filePath(QStringLiteral("p.png")); }
+
+    static QImage checker(QSize size, QColor light, QColor dark)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, (x + y) % 2 ? dark : light);
+        return image;
+    }
+};
+
+// What `widget` paints, at `dpr` device pixels per unit, on white.
+QImage paintedAt(QWidget& widget, qreal dpr)
+{
+    QImage painted(widget.size() * dpr, QImage::Format_RGB32);
+    painted.setDevicePixelRatio(dpr);
+    painted.fill(Qt::white);
+    widget.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    painted.setDevicePixelRatio(1);
+    return painted;
+}
+
+// The painted pixels are `file`'s own, from the top-left corner.
+void expectPixelsOf(const QImage& painted, const QImage& file)
+{
+    ASSERT_GE(painted.width(), file.width());
+    ASSERT_GE(painted.height(), file.height());
+    EXPECT_EQ(painted.copy(file.rect()), file);
+}
 
 TEST(PictureControl, PaintsWithItsFilesGoneAtEverySizeAndDensity)
 {
-    // A plain red picture and a blue "@2x" one: which one a paint shows
-    // tells which was made ready.
     const struct {
         qreal dpr;
         qreal scale;
-        QColor expected;
+        bool dense;   // the @2x file is the one shown
+        bool onePixel; // and on as many pixels as it has: painted as it is
     } cases[] = {
-        {1.0, 1.0, Qt::red},  {1.0, 2.0, Qt::blue}, {1.0, 0.5, Qt::red},
-        {2.0, 1.0, Qt::blue}, {1.5, 1.0, Qt::blue}, {2.0, 1.5, Qt::blue},
+        {1.0, 1.0, false, true}, {1.0, 2.0, true, true},   {1.0, 0.5, false, false},
+        {2.0, 1.0, true, true},  {1.5, 1.0, true, false},  {2.0, 1.5, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "ratio " << c.dpr << ", scale " << c.scale);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QImage plain(20, 10, QImage::Format_RGB32), dense(40, 20, QImage::Format_RGB32);
-        plain.fill(Qt::red);
-        dense.fill(Qt::blue);
-        ASSERT_TRUE(plain.save(dir.filePath(QStringLiteral("p.png"))));
-        ASSERT_TRUE(dense.save(dir.filePath(QStringLiteral("p@2x.png"))));
-
+        TwoDensities files;
         DenseImage image(c.dpr, nullptr);
         image.resize(100, 100);
         image.setScale(c.scale);
-        image.setPictureFile(dir.filePath(QStringLiteral("p.png")));
-        ASSERT_TRUE(dir.remove());
+        image.setPictureFile(files.path());
+        ASSERT_TRUE(files.dir.remove());
 
-        // Made at the pixel size shown, in the colour of the right file.
+        // Made at the pixel size shown, so that a paint only copies it.
         const QSize device(qRound(20 * c.scale * c.dpr), qRound(10 * c.scale * c.dpr));
         EXPECT_EQ(image.shown().size(), device);
-        QImage painted(QSize(100, 100) * c.dpr, QImage::Format_RGB32);
-        painted.setDevicePixelRatio(c.dpr);
-        painted.fill(Qt::white);
-        image.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QPoint inside(device.width() / 2, device.height() / 2);
-        EXPECT_EQ(painted.pixelColor(inside), c.expected);
-        const QPoint beyond(device.width() + 2, device.height() + 2);
-        EXPECT_EQ(painted.pixelColor(beyond), QColor(Qt::white));
+        const QImage painted = paintedAt(image, c.dpr);
+        if (c.onePixel)
+            expectPixelsOf(painted, c.dense ? files.dense : files.plain);
+        // In the colour of the right file, over the size shown.
+        const QColor inside = painted.pixelColor(device.width() / 2, device.height() / 2);
+        EXPECT_GT(c.dense ? inside.blue() : inside.red(), 64) << describe(inside);
+        EXPECT_EQ(c.dense ? inside.red() : inside.blue(), 0) << describe(inside);
+        EXPECT_NE(painted.pixelColor(device.width() - 1, device.height() - 1), QColor(Qt::white));
+        EXPECT_EQ(painted.pixelColor(device.width(), device.height() / 2), QColor(Qt::white));
+        EXPECT_EQ(painted.pixelColor(device.width() / 2, device.height()), QColor(Qt::white));
     }
+}
+
+QScreen* screenNamed(const QString& name)
+{
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == name)
+            return s;
+    return nullptr;
+}
+
+// A window moved to a screen of another density repaints at once, before
+// any queued work runs: that very paint is already crisp at the new
+// density, and again on the way back.
+TEST(PictureControl, MovedToAScreenOfAnotherDensityRepaintsCrispAtOnce)
+{
+    // The test screens (tests/support/screens.json).
+    QScreen* plainScreen = screenNamed(QStringLiteral("large"));
+    QScreen* denseScreen = screenNamed(QStringLiteral("dense"));
+    ASSERT_NE(plainScreen, nullptr);
+    ASSERT_NE(denseScreen, nullptr);
+    ASSERT_EQ(denseScreen->devicePixelRatio(), 2.0);
+
+    TwoDensities files;
+    QWidget window;
+    window.setScreen(plainScreen);
+    window.resize(60, 40);
+    auto* image = new TImage(&window);
+    image->setGeometry(0, 0, 30, 20);
+    image->setPictureFile(files.path());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectPixelsOf(paintedAt(*image, 1.0), files.plain);
+
+    window.setScreen(denseScreen);
+    ASSERT_EQ(image->devicePixelRatioF(), 2.0);
+    expectPixelsOf(paintedAt(*image, 2.0), files.dense);
+
+    window.setScreen(plainScreen);
+    ASSERT_EQ(image->devicePixelRatioF(), 1.0);
+    expectPixelsOf(paintedAt(*image, 1.0), files.plain);
 }
 
 } // namespace

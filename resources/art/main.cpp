@@ -6,11 +6,11 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cstdio>
@@ -26,8 +26,8 @@ QString variantName(const char* fileName, int scale)
     return name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
 }
 
-// Paints `draw`, scaled by `scale`, into an image of `size` pixels saved at `path`.
-bool render(QSize size, double scale, void (*draw)(QPainter&), const QString& path)
+// `draw` painted, scaled by `scale`, into an image of `size` pixels.
+QImage paint(QSize size, double scale, void (*draw)(QPainter&))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -37,54 +37,50 @@ bool render(QSize size, double scale, void (*draw)(QPainter&), const QString& pa
         p.scale(scale, scale);
         draw(p);
     }
+    return image;
+}
+
+bool cannotWrite(const QString& path, const QString& why)
+{
+    std::fprintf(stderr, "kolbrix-art: %s: %s\n", qPrintable(path), qPrintable(why));
+    return false;
+}
+
+// Opaque 8-bit RGB PNG, lossless: no alpha channel in the file, and the
+// flat colours exactly the palette's.
+bool savePng(const QImage& image, const QString& path)
+{
     QImageWriter writer(path);
-    if (path.endsWith(QLatin1String(".jpg"))) {
-        // High quality keeps flat colours within a unit or two of the palette.
-        writer.setQuality(95);
-    } else {
-        // Opaque 8-bit RGB: no alpha channel in the file.
-        image = image.convertToFormat(QImage::Format_RGB888);
-    }
-    if (!writer.write(image)) {
-        std::fprintf(stderr, "kolbrix-art: %s: %s\n", qPrintable(path),
-                     qPrintable(writer.errorString()));
-        return false;
-    }
-    return true;
+    return writer.write(image.convertToFormat(QImage::Format_RGB888))
+        || cannotWrite(path, writer.errorString());
 }
 
 // The picture as the game paints it, decoded ahead (laid out as pixels.h
-// says). Built into the program as it is, it is painted from where it lies,
-// with no decoding and no fresh memory at start-up.
-bool writePixels(const QString& picturePath)
+// says), to be built into the program as it is and painted from where it
+// lies: no decoding and no fresh memory at start-up.
+bool savePixels(const QImage& image, const QString& path)
 {
-    const QImage image = QImage(picturePath).convertToFormat(QImage::Format_RGB32);
-    QFile file(picturePath + QStringLiteral(".pixels"));
-    if (image.isNull() || !file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "kolbrix-art: cannot write %s\n", qPrintable(file.fileName()));
-        return false;
-    }
-    QByteArray header(art::kPixelsMagic);
+    QByteArray bytes(art::kPixelsMagic);
     for (const qsizetype v : {qsizetype(image.width()), qsizetype(image.height()), image.bytesPerLine()})
         for (int byte = 0; byte < 4; ++byte)
-            header.append(char((quint32(v) >> (8 * byte)) & 0xff));
-    Q_ASSERT(header.size() == art::kPixelsHeaderBytes);
-    file.write(header);
-    for (int y = 0; y < image.height(); ++y)
-        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.bytesPerLine());
-    return file.error() == QFile::NoError;
+            bytes.append(char((quint32(v) >> (8 * byte)) & 0xff));
+    Q_ASSERT(bytes.size() == art::kPixelsHeaderBytes);
+    bytes.append(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return cannotWrite(path, file.errorString());
+    return true;
 }
 
 bool render(const art::Picture& picture, int scale, const QDir& out)
 {
+    const QImage image = paint(picture.size * scale, scale, picture.draw);
     const QString path = out.filePath(variantName(picture.fileName, scale));
-    if (!render(picture.size * scale, scale, picture.draw, path))
-        return false;
     // What the window shows as it opens: every picture at 1x, and the icon
     // at both sizes. The rest is read from its file when a dense screen
     // needs it.
     const bool shownAtStart = scale == 1 || picture.draw == art::drawIcon;
-    return !shownAtStart || writePixels(path);
+    return savePng(image, path) && (!shownAtStart || savePixels(image, path + QStringLiteral(".pixels")));
 }
 
 bool makeFolder(const QDir& out, const QString& folder)
@@ -100,8 +96,8 @@ bool renderIcons(const QDir& out)
     for (const int size : art::kIconSizes) {
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         if (!makeFolder(out, folder)
-            || !render(QSize(size, size), double(size) / art::kIconDesign, art::drawIcon,
-                       out.filePath(folder + QStringLiteral("/kolbrix.png"))))
+            || !savePng(paint(QSize(size, size), double(size) / art::kIconDesign, art::drawIcon),
+                        out.filePath(folder + QStringLiteral("/kolbrix.png"))))
             return false;
     }
 
@@ -115,10 +111,8 @@ bool renderIcons(const QDir& out)
     svg.setTitle(QStringLiteral("Kolbrix"));
     svg.setDescription(QStringLiteral("The Kolbrix window in miniature"));
     QPainter p;
-    if (!p.begin(&svg)) {
-        std::fprintf(stderr, "kolbrix-art: cannot write %s\n", qPrintable(svg.fileName()));
-        return false;
-    }
+    if (!p.begin(&svg))
+        return cannotWrite(svg.fileName(), QStringLiteral("cannot write"));
     p.setRenderHint(QPainter::Antialiasing);
     art::drawIcon(p);
     return p.end();

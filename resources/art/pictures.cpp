@@ -13,17 +13,6 @@
 
 namespace art {
 
-const Picture kPictures[kPictureCount] = {
-    {"table.jpg", {720, 515}, drawTable},
-    {"lever-up.jpg", {90, 515}, drawLeverUp},
-    {"lever-down.jpg", {90, 515}, drawLeverDown},
-    {"clubs.png", {41, 71}, drawClubs},
-    {"diamonds.png", {42, 72}, drawDiamonds},
-    {"hearts.png", {43, 70}, drawHearts},
-    {"spades.png", {42, 71}, drawSpades},
-    {"kolbrix.png", {64, 64}, drawIcon},
-};
-
 namespace {
 
 // Shapes are built this many times larger than their natural size and

@@ -35,13 +35,23 @@ struct Picture {
     void (*draw)(QPainter&);
 };
 
-// Every picture the game loads, in one list so the generator and its
-// callers agree on names and sizes.
-inline constexpr int kPictureCount = 8;
-extern const Picture kPictures[kPictureCount];
-
-// The icon for desktops, at the sizes of the hicolor icon theme, drawn from
-// the same shapes as the window icon (kolbrix.png), plus a scalable SVG.
+// The pictures and icon sizes the generator draws, listed once: the build
+// reads them here too as it is configured (every quoted name in kPictures,
+// every number in kIconSizes), for the files it makes and builds in.
+//
+// Every picture the game loads, each also drawn at @2x.
+inline constexpr Picture kPictures[] = {
+    {"table.png", {720, 515}, drawTable},
+    {"lever-up.png", {90, 515}, drawLeverUp},
+    {"lever-down.png", {90, 515}, drawLeverDown},
+    {"clubs.png", {41, 71}, drawClubs},
+    {"diamonds.png", {42, 72}, drawDiamonds},
+    {"hearts.png", {43, 70}, drawHearts},
+    {"spades.png", {42, 71}, drawSpades},
+    {"kolbrix.png", {64, 64}, drawIcon},
+};
+// The desktop icon at the sizes of the hicolor icon theme, drawn from the
+// same shapes as the window icon (kolbrix.png), plus a scalable SVG.
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // drawIcon paints in a square of this many units.
 inline constexpr int kIconDesign = 64;

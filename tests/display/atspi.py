@@ -6,31 +6,14 @@ import os
 import re
 import subprocess
 
-from xkit import start_process, stop_process
+from board import gain_of  # noqa: F401 (the pay table, for what is heard)
+from xkit import FACTS, start_process, stop_process
 
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
-RANKS = {"As": 0, "Deux": 1, "Trois": 2, "Quatre": 3, "Cinq": 4, "Six": 5, "Sept": 6, "Huit": 7,
-         "Neuf": 8, "Dix": 9, "Valet": 10, "Dame": 11, "Roi": 12}
-SUITS = ["trèfle", "carreau", "cœur", "pique"]
-
-
-def gain_of(ranks):
-    """What the rules on the information panel pay for four ranks (reels
-    1..4); 0 for nothing. A four of a kind comes first, then the red pair
-    (reels 2 and 3), then the black pair (reels 1 and 4)."""
-    ace, ten, jack, queen, king = 0, 9, 10, 11, 12
-    if len(set(ranks)) == 1:
-        return {ace: 50, king: 45, queen: 40, jack: 35, ten: 30}.get(ranks[0], 25)
-    for a, b in ((ranks[1], ranks[2]), (ranks[0], ranks[3])):
-        if a == b:
-            if a == ace:
-                return 15
-            if a in (jack, queen, king):
-                return 10
-            if a == ten:
-                return 5
-    return 0
+# The names a French player reads (cardcode/card.h).
+RANKS = {name: n for n, name in enumerate(FACTS["cards"]["french_ranks"])}
+SUITS = FACTS["cards"]["french_suits"]
 
 
 def read_cards(text):

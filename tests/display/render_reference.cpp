@@ -7,7 +7,7 @@
 // The display tests compare these with what the game shows on the same X
 // server, so they read the credit, the message and the cards without text
 // or picture recognition, whatever deck the card library has built in.
-#include "cards/svgcardlibrary.h"
+#include "cards/makecards.h"
 #include "main/machine.h"
 #include "platform/surface.h"
 #include "resources/art/palette.h"
@@ -61,17 +61,17 @@ bool save(const QImage& image, const char* outdir, int index)
 // onto the kind of surface the reels are, on a white ground as the reels ask.
 bool cardFaces(const char* outdir)
 {
-    SvgCardLibrary cards;
+    const auto cards = makeCardLibrary();
     Surface surface(nullptr, machine::kCardSize);
     const quint32 ground = art::kWhite.rgb() & 0xFFFFFFu;
     for (int code = 0; code < card::kCards; ++code) {
-        if (!cards.cdtDrawExt(surface, 0, 0, machine::kCardSize.width(),
-                              machine::kCardSize.height(), code, 0, ground)) {
+        if (!cards->cdtDrawExt(surface, 0, 0, machine::kCardSize.width(),
+                               machine::kCardSize.height(), code, 0, ground)) {
             std::fprintf(stderr, "the card library painted no card %d\n", code);
             return false;
         }
         // The face itself, not the stand-in shown until it is made.
-        while (cards.awaitingFaces())
+        while (cards->awaitingFaces())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!save(surface.image(), outdir, code))
             return false;

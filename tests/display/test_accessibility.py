@@ -6,13 +6,14 @@ actions and keys sent through AT-SPI. Controls are found by role and name;
 the cards drawn, the credit and the win message are read as text, and what
 the game announces is heard as AT-SPI events. No pixels are read.
 
-The draw is random (seeded by the tick count), so wins come as they come:
-the lever is pulled in bursts, each pull 0.25 s after the last and all of a
-burst within 1.4 s, before its first draw is due, so no pull races a win
-message; then the burst's draws are heard, one announcement of four cards
-each, and every win message is answered. Play goes on until a win has been
-answered and the credit has run out and been refilled with REJOUER; then
-QUITTER ends the program.
+The draws are fixed for the test (board.Draws): two wins, one message
+closed by Return and one by its button's action, then losing draws until
+the credit is out. The lever is pulled in bursts, each pull 0.25 s after the
+last, and a burst ends with the pull whose draw wins, so no pull comes
+while a win message is open; then the burst's draws are heard, one
+announcement of the four cards planned each, and the win message answered.
+Play goes on until both wins have been answered and the credit has run out
+and been refilled with REJOUER; then QUITTER ends the program.
 """
 
 import importlib.util
@@ -27,15 +28,14 @@ if importlib.util.find_spec("pyatspi") is None and os.path.exists("/usr/bin/pyth
 import time
 
 from atspi import Bus, gain_of, read_cards
+from board import START_CREDIT, WAIT, Draws, spending_plan, win_message, winning
 from xkit import Game, Run, Timeout
 
 run = Run("accessibility")
 
 SPACING = 0.25
-BURST_WINDOW = 1.4
-MAX_DRAWS = 200  # no win in 200 draws: about one run in 170 000
 RETURN_KEYSYM = 0xFF0D
-MESSAGE_HEARD = 0.5  # s; the message ignores keys for its first 0.3 s
+PLAN = spending_plan([winning(10, "red"), winning(5, "black")])
 
 class Reader:
     """The screen reader's side: the game's accessible tree and its events."""
@@ -58,7 +58,7 @@ class Reader:
         while self.context.pending():
             self.context.iteration(False)
 
-    def until(self, what, probe, timeout=5.0):
+    def until(self, what, probe, timeout=WAIT):
         deadline = time.monotonic() + timeout
         while True:
             self.pump()
@@ -130,13 +130,15 @@ class Reader:
 class Table:
     """One game, through the reader, with the credit ledger kept."""
 
-    def __init__(self, read):
+    def __init__(self, read, draws):
         self.read = read
+        self.draws = draws
         self.ledger = None
-        self.draws = self.pulls = 0
+        self.pulls = 0
         self.wins = []
         self.refills = 0
         self.closed_by_key = 0
+        self.draws_heard = 0
         r = read
         self.ok = r.need("push button", "Ok")
         self.lever = r.need("push button", "Levier")
@@ -149,7 +151,7 @@ class Table:
     def credit_text(self):
         return self.read.text(self.credit)
 
-    def expect_credit(self, value, what, timeout=2.0):
+    def expect_credit(self, value, what, timeout=WAIT):
         try:
             self.read.until("credit %d" % value, lambda: self.credit_text() == str(value), timeout)
         except Timeout:
@@ -163,68 +165,65 @@ class Table:
         print("  rules read: %d lines, %r" % (len(lines), lines[3]))
         since = len(self.read.heard)
         self.read.press(self.ok)
-        self.expect_credit(10, "Ok")
+        self.expect_credit(START_CREDIT, "Ok")
         self.read.until("the credit to be announced",
-                        lambda: "10" in self.read.credit_news(since))
-        print("  Ok -> credit 10 (announced)")
+                        lambda: str(START_CREDIT) in self.read.credit_news(since))
+        print("  Ok -> credit %d (announced)" % START_CREDIT)
 
     def burst(self):
-        """Pulls until the burst's time is up or the credit is out; returns
+        """Pulls until the credit is out or a pull whose draw wins; returns
         how many draws are coming."""
-        first = last = None
+        last = None
         pulls = 0
         while self.ledger > 0:
-            now = time.monotonic()
-            if first is not None and now + SPACING - first > BURST_WINDOW:
-                break
-            if first is not None:
-                time.sleep(max(0.0, last + SPACING - now))
+            if last is not None:
+                time.sleep(max(0.0, last + SPACING - time.monotonic()))
             since = len(self.read.heard)
             self.read.press(self.lever)
             last = time.monotonic()
-            first = first or last
             pulls += 1
             self.pulls += 1
             self.expect_credit(self.ledger - 1, "a pull")
             self.read.until("the credit to be announced",
                             lambda: str(self.ledger) in self.read.credit_news(since))
             print("  pull -> credit %d" % self.ledger)
+            if self.draws.gain(self.pulls - 1):
+                break
         return pulls
 
     def settle(self, coming, since):
-        """Hears the burst's draws, answering each win message."""
-        heard = 0
-        while heard < coming:
+        """Hears the burst's draws, each the cards planned, and answers the
+        win message of the last when it wins."""
+        for heard in range(coming):
+            k = self.draws_heard
             cards = self.read.until(
-                "a draw", lambda: self.read.heard_from("Rouleaux", since=since)[heard:]
-                or self.read.message(), timeout=8.0)
-            if not isinstance(cards, list):
-                # The message is found by walking the tree, the cards by the
-                # event they were announced with: the walk can get there
-                # first. The announcement must still come.
-                cards = self.read.until(
-                    "the draw before this message",
-                    lambda: self.read.heard_from("Rouleaux", since=since)[heard:], timeout=3.0)
+                "%s to be announced" % self.draws.describe(k),
+                lambda: self.read.heard_from("Rouleaux", since=since)[heard:])
             text = cards[0]
-            heard += 1
-            self.draws += 1
+            self.draws_heard += 1
             ranks = read_cards(text)
+            assert ranks == self.draws[k]["ranks"], "heard %r for %s" % (
+                text, self.draws.describe(k))
             assert self.read.text(self.reels) in self.read.heard_from("Rouleaux", since=since), \
                 "the reels read other cards than announced"
             gain = gain_of(ranks)
+            assert gain == self.draws.gain(k), "%s pays %d by the rules read" % (text, gain)
             if not gain:
                 print("  draw: %s" % text)
-                # A losing draw opens nothing; give a win message time to show.
                 continue
+            assert heard == coming - 1, "a win before the burst's last draw"
             print("  draw: %s -> pays %d" % (text, gain))
             self.answer(gain)
+        # Nothing opened on a losing last draw.
+        assert self.read.message() is None, "a message open after %s" % self.draws.describe(
+            self.draws_heard - 1)
 
     def answer(self, gain):
-        box = self.read.until("the win message", self.read.message, 3.0)
+        box = self.read.until("the win message", self.read.message)
         said = self.read.until("its words", lambda: next(
             (self.read.text(n) for n in self.read.walk(box)
              if n.getRoleName() == "label" and self.read.text(n)), None))
-        assert said == "Vous avez gagné ! + %d à votre crédit." % gain, said
+        assert said == win_message(gain), said
         assert self.credit_text() == str(self.ledger), "credit changed under the message"
         # Every other message is closed with the Return key, the others with
         # their button's action.
@@ -234,10 +233,10 @@ class Table:
             button = self.read.need("push button", root=box)
             focused = self.read.pyatspi.STATE_FOCUSED
             self.read.until("the message's button to have the focus",
-                            lambda: button.getState().contains(focused), 3.0)
+                            lambda: button.getState().contains(focused))
             # Keys in the message's first moments are taken for keys meant
             # before it opened: a listener answers once it has heard it.
-            time.sleep(MESSAGE_HEARD)
+            time.sleep(Game.MESSAGE_READ_SECONDS)
             self.read.key(RETURN_KEYSYM)
             how = "Return"
             self.closed_by_key += 1
@@ -248,7 +247,7 @@ class Table:
         # sooner than a look at the tree: the gain credited shows it closed.
         self.read.until("the message to close",
                         lambda: self.read.message() is None
-                        or self.credit_text() == str(self.ledger + gain), 3.0)
+                        or self.credit_text() == str(self.ledger + gain))
         self.expect_credit(self.ledger + gain, "a win of %d" % gain)
         self.read.until("the new credit to be announced",
                         lambda: str(self.ledger) in self.read.credit_news(since))
@@ -258,11 +257,12 @@ class Table:
     def refill(self):
         since = len(self.read.heard)
         self.read.press(self.rejouer)
-        self.expect_credit(10, "REJOUER")
-        self.read.until("REJOUER to go", lambda: not self.rejouer_showing(), 2.0)
-        self.read.until("the refill to be announced", lambda: "10" in self.read.credit_news(since))
+        self.expect_credit(START_CREDIT, "REJOUER")
+        self.read.until("REJOUER to go", lambda: not self.rejouer_showing())
+        self.read.until("the refill to be announced",
+                        lambda: str(START_CREDIT) in self.read.credit_news(since))
         self.refills += 1
-        print("  REJOUER -> credit 10")
+        print("  REJOUER -> credit %d" % START_CREDIT)
 
     def rejouer_showing(self):
         return self.read.pyatspi.STATE_SHOWING in self.rejouer.getState().getStates()
@@ -275,9 +275,10 @@ def whole_game(desk):
         os.environ["DISPLAY"] = desk.env["DISPLAY"]
         import pyatspi
 
-        game = run.start(desk, Game, env={
+        draws = Draws(PLAN)
+        game = run.start(desk, Game, env=dict(draws.env(), **{
             "DBUS_SESSION_BUS_ADDRESS": bus.env["DBUS_SESSION_BUS_ADDRESS"],
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}))
 
         def app():
             if not game.running():
@@ -289,11 +290,12 @@ def whole_game(desk):
             return None
 
         read = Reader(pyatspi)
-        read.app = read.until("the game on the accessibility bus", app, 15.0)
-        table = Table(read)
+        read.app = read.until("the game on the accessibility bus", app)
+        table = Table(read, draws)
         table.start()
-        while not (table.wins and table.refills):
-            assert table.draws < MAX_DRAWS, "no win in %d draws" % table.draws
+        while not (len(table.wins) >= 2 and table.refills):
+            assert table.pulls <= len(PLAN), "wins %s and %d refills in the %d draws planned" % (
+                table.wins, table.refills, len(PLAN))
             since = len(read.heard)
             coming = table.burst()
             table.settle(coming, since)
@@ -302,14 +304,14 @@ def whole_game(desk):
                 table.refill()
         # The ledger, step by step above and in sum here: ten to start, one
         # less a pull, each gain, ten for each refill of an empty credit.
-        expected = 10 - table.pulls + sum(table.wins) + 10 * table.refills
+        expected = START_CREDIT - table.pulls + sum(table.wins) + START_CREDIT * table.refills
         assert table.credit_text() == str(expected), \
             "credit %s, ledger %d" % (table.credit_text(), expected)
         read.press(table.quitter)
-        code = game.wait_exit(2.0)
+        code = game.wait_exit(WAIT)
         assert code == 0, "QUITTER: ended with %r" % code
         print("  %d pulls, %d draws heard, wins %s (%d closed by Return), %d refills; "
-              "QUITTER ended the program" % (table.pulls, table.draws, table.wins,
+              "QUITTER ended the program" % (table.pulls, table.draws_heard, table.wins,
                                               table.closed_by_key, table.refills))
     finally:
         bus.close()

@@ -32,9 +32,9 @@ def window_properties(desk):
     game = suite.start(desk, Kolbrix)
     wid = game.wait_window()
     info = desk.window_info(wid)
-    assert (info["width"], info["height"]) == (810, 512), info
-    assert desk.prop(wid, "WM_NAME") == '"Kolbrix"', desk.prop(wid, "WM_NAME")
-    assert desk.prop(wid, "_NET_WM_NAME") == '"Kolbrix"', desk.prop(wid, "_NET_WM_NAME")
+    assert (info["width"], info["height"]) == (game.WIDTH, game.HEIGHT), info
+    assert desk.property(wid, "WM_NAME") == "Kolbrix", desk.property(wid, "WM_NAME")
+    assert desk.property(wid, "_NET_WM_NAME") == "Kolbrix", desk.property(wid, "_NET_WM_NAME")
 
     # Centred on the screen: the program puts its frame's top-left corner
     # where a window of its size would be centred, and the window manager
@@ -46,7 +46,7 @@ def window_properties(desk):
         abs(frame_y - (sh - game.HEIGHT) // 2) <= 1, \
         "frame at %d,%d (frame %s)" % (frame_x, frame_y, (left, right, top, bottom))
 
-    hints = [int(v, 16) for v in desk.prop_words(wid, "_MOTIF_WM_HINTS")]
+    hints = desk.property(wid, "_MOTIF_WM_HINTS") or []
     assert hints, "no _MOTIF_WM_HINTS"
     assert hints[0] & MWM_HINTS_FUNCTIONS, "Motif hints name no functions: %s" % hints
     assert not hints[1] & MWM_FUNC_ALL, "Motif functions are 'all but': %s" % hints
@@ -86,14 +86,14 @@ def first_display(desk):
 
     # Credit box white and empty, its caption beside it.
     assert shot.crop(*board.CREDIT_BOX).share(WHITE) == 1.0, "credit box not empty"
-    assert shot.crop(496, 38, 110, 34).count(dark()) > 100, "no CREDIT caption"
+    assert shot.crop(*board.CREDIT_CAPTION, 110, 34).count(dark()) > 100, "no CREDIT caption"
     assert game.knob(shot) == "up"
 
     # The idle frame comes a second after start on the two uncovered
     # reels, Ace of clubs and Four of spades; reels 2 and 3 stay under the
     # panel.
     wait_for("cards on reels 1 and 4",
-             lambda: all(board.is_card_face(game.reel(n)) for n in (0, 3)), 4.0)
+             lambda: all(board.is_card_face(game.reel(n)) for n in (0, 3)), board.WAIT)
     painted = time.monotonic() - launched
     assert painted >= 0.95, "idle frame after %.2f s, before its 1 s timer" % painted
     shot = game.client()

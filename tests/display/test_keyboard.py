@@ -1,39 +1,44 @@
 #!/usr/bin/env python3
-"""A whole game with the keyboard alone, keys sent to the X server with
-xdotool: Return on « Ok », Space on the lever (one pull for a key held
-through the server's auto-repeat too), win messages closed with Return,
-Space or Escape, the empty credit refilled with Tab and Space on
+"""A whole game with the keyboard alone, keys typed on the X server's
+keyboard (XTEST): Return on « Ok », Space on the lever (one pull for a key
+held through the server's auto-repeat too), win messages closed with
+Return, Space and Escape, the empty credit refilled with Tab and Space on
 « REJOUER », and Tab and Space on « QUITTER » to end the program.
 
-The draw is random, so the lever is pulled in bursts as in the mouse game
-(test_play.py): pulls 0.22 s apart, all within 1.55 s, then the burst's
-draws are waited for and every win message answered. A game whose credit
-climbs past 12 before the credit has once run out is quit from the keyboard
-and a new one started."""
+The draws are fixed for the test (board.Draws): three wins, one for each
+closing key, then losing draws until the credit is out. The lever is pulled
+in bursts that end with a winning pull, so no key meant for the lever comes
+while a message is open."""
 
 import time
 
 import board
-from board import FRESH_GAME_ABOVE, MAX_DRAWS, MAX_GAMES, Kolbrix, Reader, Tally
+from board import WAIT, Draws, Kolbrix, Reader, Tally, spending_plan, winning
 from xkit import Run, wait_for
 
 run = Run("keyboard")
 
 CLOSING_KEYS = ("Return", "space", "Escape")
+PLAN = spending_plan([winning(5, "red"), winning(5, "black"), winning(5, "red")])
+# The server repeats a key held this long and more (Xvfb: 660 ms, then 25
+# a second): a key held HOLD_SECONDS repeats a dozen times.
+HOLD_SECONDS = 1.2
 
 
 class Table(board.Table):
     """One game, played with the keyboard."""
 
     def __init__(self, desk, read, tally):
-        super().__init__(desk, read, tally, run.start(desk, Kolbrix))
+        draws = Draws(PLAN)
+        super().__init__(desk, read, tally, run.start(desk, Kolbrix, env=draws.env()), draws)
         self.game.wait_window()
         desk.xdotool("windowactivate", "--sync", self.game.wid, check=False)
         desk.move_pointer(*board.OUTSIDE)
         self.key("Return")
-        wait_for("the information panel to go", lambda: not self.game.panel_shown())
-        self.expect_credit(10, "Return on Ok")
-        print("  game %d: Return on Ok -> credit 10" % tally.games)
+        wait_for("the information panel to go after Return on Ok",
+                 lambda: not self.game.panel_shown(), WAIT)
+        self.expect_credit(board.START_CREDIT, "Return on Ok")
+        print("  game %d: Return on Ok -> credit %d" % (tally.games, self.credit))
 
     # The game takes a key pressed again within 40 ms of its release for
     # the server's repeat of a key still held: keys go apart as a hand's do.
@@ -47,30 +52,36 @@ class Table(board.Table):
 
     def key(self, *names):
         self._apart()
-        self.desk.xdotool("key", "--delay", 30, *names)
+        self.desk.key(*names)
         self._last_key = time.monotonic()
 
     def held_pull(self):
         """Space held down through the server's auto-repeat: the lever stays
-        down, and its release is one pull."""
-        self.desk.xdotool("keydown", "space")
+        down all along, and its release is one pull."""
+        self._apart()
+        self.desk.key_down("space")
         try:
-            wait_for("the lever to go down", lambda: self.game.knob() == "down", 1.0)
-            time.sleep(1.2)  # the server repeats a key held 0.66 s and more
-            assert self.game.knob() == "down", "the lever came up while Space was held"
-            assert self.shown_credit() == self.credit, "a pull before the release"
+            wait_for("the lever to go down", lambda: self.game.knob() == "down", WAIT,
+                     seen=self.game.knob)
+            held = time.monotonic()
+            while time.monotonic() < held + HOLD_SECONDS:
+                knob = self.game.knob()
+                assert knob == "down", "the lever is %s while Space is held" % knob
+                assert self.shown_credit() == self.credit, "a pull before the release"
         finally:
-            self.desk.xdotool("keyup", "space")
+            self.desk.key_up("space")
         released = self._last_key = time.monotonic()
         self.expect_credit(self.credit - 1, "Space held and let go")
-        wait_for("the lever to come up", lambda: self.game.knob() == "up", 1.0)
+        wait_for("the lever to come up", lambda: self.game.knob() == "up", WAIT)
+        self.pulled += 1
         self.tally.draws += 1
-        print("  Space held 1.2 s and let go -> one pull, credit %d" % self.credit)
+        print("  Space held %.1f s and let go -> one pull, credit %d" % (HOLD_SECONDS,
+                                                                        self.credit))
         return released
 
     def pull(self):
         self._apart()
-        self.desk.xdotool("keydown", "space", "keyup", "space")
+        self.desk.key("space")
         self._last_key = time.monotonic()
         self.expect_credit(self.credit - 1, "Space on the lever")
         # A key pulls a moment after its release is handled, later still on
@@ -81,66 +92,63 @@ class Table(board.Table):
         print("  Space -> credit %d" % self.credit)
         return released
 
-    def answer_win(self):
+    def answer_win(self, expected, what):
         game, desk = self.game, self.desk
-        box = game.other_windows()[0]
-        info = None
+        box = wait_for("the win message of %s" % what, game.other_windows, WAIT)[0]
 
         def drawn():
-            nonlocal info
             info = desk.window_info(box)
+            if not info.get("mapped"):
+                return None
             inside = desk.x.grab(info["x"], info["y"], info["width"], info["height"])
             return self.read.gain(inside)
-        gain = wait_for("the win message to be drawn", drawn, 2.0)
+        gain = wait_for("the win message to be drawn", drawn, WAIT)
+        assert gain == expected, "the message says + %d for %s, which pays %d" % (
+            gain, what, expected)
         assert self.shown_credit() == self.credit, "credit changed under the message"
         closing = CLOSING_KEYS[len(self.tally.wins) % len(CLOSING_KEYS)]
-        # The message ignores keys in its first 0.3 s, taken for keys meant
+        # The message ignores keys in its first moments, taken for keys meant
         # before it opened: the player reads it first.
-        time.sleep(0.5)
+        time.sleep(game.MESSAGE_READ_SECONDS)
         self.key(closing)
-        wait_for("the message to close", lambda: box not in game.other_windows(), 2.0)
+        wait_for("the message to close on %s" % closing,
+                 lambda: box not in game.other_windows(), WAIT)
+        # Credited once: a second credit would show at the next pull.
         self.expect_credit(self.credit + gain, "a win of %d" % gain)
-        # Credited once: nothing more comes of the key.
-        time.sleep(0.3)
-        assert self.shown_credit() == self.credit, "the gain was credited twice"
         self.tally.wins.append(gain)
-        print("  message 'Vous avez gagné ! + %d à votre crédit.' closed with %s -> credit %d"
-              % (gain, closing, self.credit))
+        print("  message %r closed with %s -> credit %d"
+              % (board.win_message(gain), closing, self.credit))
 
     def refill(self):
         assert self.game.rejouer_shown(), "REJOUER not shown at credit 0"
         self.key("Tab", "space")
-        self.expect_credit(10, "Tab and Space on REJOUER")
-        wait_for("REJOUER to go", lambda: not self.game.rejouer_shown())
+        self.expect_credit(board.START_CREDIT, "Tab and Space on REJOUER")
+        wait_for("REJOUER to go", lambda: not self.game.rejouer_shown(), WAIT)
         self.tally.refills += 1
-        print("  Tab, Space on REJOUER -> credit 10")
+        print("  Tab, Space on REJOUER -> credit %d" % self.credit)
 
     def quit(self):
         # From the lever, Tab reaches QUITTER (REJOUER is hidden).
         assert not self.game.rejouer_shown()
         self.key("Tab", "space")
-        code = self.game.wait_exit(2.0)
+        code = self.game.wait_exit(WAIT)
         assert code == 0, "Tab, Space on QUITTER: %r" % code
         print("  Tab, Space on QUITTER -> the program ended")
 
 
 def whole_game(desk):
-    read = Reader(desk, run.args.render_reference)
+    read = Reader(desk, run.args.render_reference, credits=range(0, 41), faces=True)
     tally = Tally()
-    table = None
-    while not tally.done():
-        assert tally.games < MAX_GAMES, "credit never ran out in %d games" % tally.games
-        table = Table(desk, read, tally)
-        if tally.games == 1:
-            table.settle(table.held_pull())
-        while not tally.done():
-            assert tally.draws < MAX_DRAWS, "no win in %d draws" % tally.draws
-            if not tally.refills and table.credit > FRESH_GAME_ABOVE:
-                break
-            table.settle(table.burst(table.pull, lambda: table.credit > 0))
-            if table.credit == 0:
-                table.refill()
-        table.quit()
+    table = Table(desk, read, tally)
+    table.settle(table.held_pull())
+    while not (len(tally.wins) >= len(CLOSING_KEYS) and tally.refills):
+        assert tally.draws <= len(PLAN), "%d wins and %d refills in the %d draws planned" % (
+            len(tally.wins), tally.refills, len(PLAN))
+        table.settle(table.burst(table.pull, lambda: table.credit > 0))
+        if table.credit == 0:
+            table.refill()
+    assert tally.wins == [d["gain"] for d in PLAN if d["gain"]], tally.wins
+    table.quit()
     print("  " + tally.summary())
 
 

@@ -4,39 +4,41 @@ lever, the Menu key and Shift+F10 each open one menu, which Escape closes;
 a right-click on the lever pulls nothing; « Statistiques » chosen from the
 keyboard opens its window."""
 
-import time
-
 import board
-from board import Kolbrix
+from board import WAIT, CardFaces, Draws, Kolbrix, losing, reel_of
 from xkit import Run, wait_for
 
 suite = Run("menu")
+
+# Known draws that pay nothing (board.Draws): the reels rest on the first
+# after the first pull.
+PLAN = losing(2)
 
 
 def popups(game):
     """The program's visible windows other than the game's own: the menu,
     or a window it opened."""
-    out = game.desk.xdotool("search", "--onlyvisible", "--pid", game.proc.pid, check=False)
-    return [int(w) for w in out.split() if int(w) != game.wid]
+    return [w for w in game.desk.x.windows_of(game.proc.pid, managed=False) if w != game.wid]
 
 
 def started(desk):
-    game = suite.start(desk, Kolbrix)
+    game = suite.start(desk, Kolbrix, env=Draws(PLAN).env())
     game.wait_window()
     desk.xdotool("windowactivate", "--sync", game.wid, check=False)
     game.press_ok()
-    wait_for("the information panel to go", lambda: not game.panel_shown())
     return game
 
 
 def opens_once(game, ask, what):
     assert popups(game) == [], "a window is open before %s" % what
     ask()
-    wait_for("the menu after %s" % what, lambda: popups(game), 3.0)
-    time.sleep(0.3)  # a second menu would have come by now
+    wait_for("the menu after %s" % what, lambda: popups(game), WAIT)
     assert len(popups(game)) == 1, "%s opened %d windows" % (what, len(popups(game)))
-    game.desk.xdotool("key", "Escape")
-    wait_for("the menu to close after Escape", lambda: popups(game) == [], 3.0)
+    # Escape comes after all that the request did: one menu was open if
+    # none is left.
+    game.desk.key("Escape")
+    wait_for("the menu to close after Escape", lambda: popups(game) == [], WAIT,
+             seen=lambda: "windows %s" % popups(game))
 
 
 def right_click_and_keys(desk):
@@ -44,8 +46,8 @@ def right_click_and_keys(desk):
     cases = [
         ("a right-click on the table", lambda: game.click(300, 470, button=3)),
         ("a right-click on the credit", lambda: game.click(650, 60, button=3)),
-        ("the Menu key", lambda: desk.xdotool("key", "Menu")),
-        ("Shift+F10", lambda: desk.xdotool("key", "shift+F10")),
+        ("the Menu key", lambda: desk.key("Menu")),
+        ("Shift+F10", lambda: desk.key("shift+F10")),
     ]
     for what, ask in cases:
         opens_once(game, ask, what)
@@ -53,34 +55,44 @@ def right_click_and_keys(desk):
 
 
 def right_click_on_lever_pulls_nothing(desk):
+    faces = CardFaces(desk, suite.args.render_reference)
     game = started(desk)
-    wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)))
-    time.sleep(1.2)  # the idle display settles
+
+    def cards():
+        strip = game.reel_strip()
+        return [faces.identify(reel_of(strip, n)) for n in range(4)]
+    wait_for("the idle frame", lambda: cards() == board.IDLE_CARDS, WAIT)
     credit = game.credit_box()
-    reels = game.reel_strip()
     opens_once(game, lambda: game.click(*board.LEVER_GRIP, button=3), "a right-click on the lever")
     assert game.knob() == "up", "the lever went down"
-    time.sleep(board.SPIN_SECONDS + 0.5)
+    # The right-click was handled before the menu closed: it took nothing
+    # and turned nothing.
     assert game.credit_box() == credit, "the credit changed"
-    assert game.reel_strip() == reels, "the reels turned"
-    # The lever still works with the left button.
-    game.click(*board.LEVER_GRIP)
-    wait_for("the credit to change", lambda: game.credit_box() != credit, 2.0)
+    assert cards() == board.IDLE_CARDS, "the reels turned"
+    # The lever still works with the left button, and that pull is the
+    # game's first: one credit taken, the first draw's cards at rest.
+    released = game.pull(drag=False)
+    draws = Draws(PLAN)
+    seen, message = game.follow_spin(released, rest=lambda strip: [
+        faces.identify(reel_of(strip, n)) for n in range(4)] == draws.cards(0))
+    assert not message, "a window opened on a draw that pays nothing"
+    assert game.credit_box() != credit
 
 
 def statistics_from_the_keyboard(desk):
     game = started(desk)
-    desk.xdotool("key", "Menu")
-    wait_for("the menu", lambda: popups(game), 3.0)
-    desk.xdotool("key", "--delay", 80, "Down", "Down", "Return")
+    desk.key("Menu")
+    wait_for("the menu", lambda: popups(game), WAIT)
+    desk.key("Down", "Down", "Return", delay_ms=80)
 
     def statistics_window():
         for wid in popups(game):
-            if "Statistiques" in desk.xdotool("getwindowname", wid, check=False):
+            if "Statistiques" in (desk.property(wid, "_NET_WM_NAME")
+                                  or desk.property(wid, "WM_NAME") or ""):
                 return wid
         return None
 
-    wait_for("the statistics window", statistics_window, 5.0)
+    wait_for("the statistics window", statistics_window, WAIT)
 
 
 suite.case("right-click, Menu key and Shift+F10 open one menu", right_click_and_keys)

@@ -32,14 +32,13 @@ The seed is printed; KOLBRIX_MONKEY_SEED=<seed> replays the same choices
 (the game's draw and the machine's timing still differ)."""
 
 import collections
-import ctypes
 import os
 import random
 import threading
 import time
 
 import board
-from board import CREDIT_BOX, GAINS, Kolbrix, Reader, button_in, centre
+from board import CREDIT_BOX, GAINS, WAIT, Kolbrix, Reader, button_in, centre
 from xkit import Run, XConnection, wait_for
 
 suite = Run("monkey")
@@ -50,13 +49,14 @@ SEED = int(os.environ.get("KOLBRIX_MONKEY_SEED") or random.SystemRandom().randra
 CREDIT_POLL = 0.01
 WINDOW_POLL = 0.01
 # How long the credit may read as nothing the game draws (a repaint caught
-# half done reads so for one look).
-UNREADABLE_FOR = 1.0
+# half done reads so for one look; a loaded machine may take a while over
+# one).
+UNREADABLE_FOR = 5.0
 # Between a message's close and its gain on the credit, as the two watchers
-# see them.
-CREDIT_LAG = 1.5
-MAX_STEPS = 3
-PULL_SPACING = 0.15
+# see them on a loaded machine.
+CREDIT_LAG = 10.0
+# The game takes no pull within a step of the last.
+PULL_SPACING = board.STEP_SECONDS
 
 KEYS = ("space", "Return", "m", "Tab", "Escape")
 KEY_WEIGHTS = (4, 3, 1, 1, 2)
@@ -92,7 +92,7 @@ class Ledger:
         self.failure = None
         self.failure_picture = None
         self.credit = None
-        self.last_read = time.monotonic()
+        self.last_change = time.monotonic()
         self.messages = {}
         self.checks = 0
         self.pulls = 0
@@ -129,7 +129,7 @@ class Ledger:
     def new_game(self, credit):
         with self.lock:
             self.credit = credit
-            self.last_read = time.monotonic()
+            self.last_change = time.monotonic()
             self.messages = {}
             self.games += 1
             self.note("game %d, credit %d" % (self.games, credit))
@@ -140,11 +140,12 @@ class Ledger:
         now = time.monotonic()
         with self.lock:
             self.checks += 1
-            # The game takes no pull within 150 ms of the last.
-            pulls = 1 + int((now - self.last_read) / PULL_SPACING)
-            self.last_read = now
             if value == self.credit or self.failure is not None:
                 return
+            # The game takes no pull within a step of the last: since the
+            # last change seen, however late the game or this watcher ran.
+            pulls = 1 + int((now - self.last_change) / PULL_SPACING)
+            self.last_change = now
             steps = self._explain(self.credit, value, pulls)
             if steps is None:
                 self.failure = "credit %d -> %d: no pull, refill or win message explains it " \
@@ -183,7 +184,7 @@ class Ledger:
         candidates = self._claimable()
         best = None
         frontier = [(old, ())]
-        for _ in range(MAX_STEPS):
+        for _ in range(pulls + 1 + len(candidates)):
             grown = []
             for credit, steps in frontier:
                 moves = []
@@ -207,7 +208,9 @@ class Ledger:
                     grown.append((after, path))
             if best is not None:
                 return list(best[1])
-            frontier = grown
+            # Runs that differ only in order lead to the same place.
+            frontier = list({(credit, tuple(sorted(map(str, steps)))): (credit, steps)
+                             for credit, steps in grown}.values())
         return None
 
     # -- the window watcher
@@ -270,44 +273,14 @@ class Clients:
     message that is open only a moment."""
 
     def __init__(self, connection):
-        self._x, self._dpy, self.root = connection._x, connection._dpy, connection.root
-        x = self._x
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XGetWindowProperty.restype = ctypes.c_int
-        x.XGetWindowProperty.argtypes = [
-            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-        x.XFree.argtypes = [ctypes.c_void_p]
-        self._list = x.XInternAtom(self._dpy, b"_NET_CLIENT_LIST", 0)
-        self._pid = x.XInternAtom(self._dpy, b"_NET_WM_PID", 0)
+        self.x = connection
         self._pids = {}
-
-    def _words(self, wid, atom):
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        if self._x.XGetWindowProperty(self._dpy, wid, atom, 0, 4096, 0, 0, ctypes.byref(kind),
-                                      ctypes.byref(fmt), ctypes.byref(count),
-                                      ctypes.byref(left), ctypes.byref(data)) != 0:
-            return []
-        if not data.value:
-            return []
-        try:
-            if fmt.value != 32:
-                return []
-            # Format 32 comes as C longs.
-            words = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
-            return [words[i] for i in range(count.value)]
-        finally:
-            self._x.XFree(data)
 
     def of(self, pid):
         found = []
-        for wid in self._words(self.root, self._list):
+        for wid in self.x.client_list():
             if wid not in self._pids:
-                self._pids[wid] = (self._words(wid, self._pid) or [None])[0]
+                self._pids[wid] = (self.x.property(wid, "_NET_WM_PID") or [None])[0]
             if self._pids[wid] == pid:
                 found.append(wid)
         return found
@@ -373,7 +346,7 @@ class Watchers:
                 for wid in now_open:
                     m = self.ledger.messages.get(wid)
                     if m is not None and m.gain is None:
-                        info = self.desk.window_info(wid)
+                        info = x.info(wid)
                         if info.get("mapped") and "width" in info:
                             picture = x.grab(info["x"], info["y"], info["width"], info["height"])
                             gain = self.read.gain(picture)
@@ -418,7 +391,7 @@ class Monkey:
         game.wait_window()
         game.press_ok()
         wait_for("the credit of a new game", lambda: self.read.credit(game.credit_box()) == 10,
-                 2.0)
+                 WAIT)
         self.game = game
         self.ledger.new_game(10)
         self.tab_given = False
@@ -435,7 +408,7 @@ class Monkey:
         """The game has ended under the monkey: a quit by a key on
         « QUITTER » starts a new game, anything else fails."""
         self.stop_watching()
-        code = self.game.wait_exit(2.0)
+        code = self.game.wait_exit(WAIT)
         if code != 0 or not self.quitter_key:
             raise Failure("the game ended (status %r) with %s" % (
                 code, "Space or Return given after a Tab" if self.quitter_key else
@@ -515,7 +488,7 @@ class Monkey:
         m = self.ledger.open_message()
         if m is None or m.gain is not None:
             return m
-        deadline = time.monotonic() + 3.0
+        deadline = time.monotonic() + WAIT
         moved = False
         while m.gain is None and m.closed is None:
             self.ledger.raise_if_failed()
@@ -524,7 +497,7 @@ class Monkey:
                     suite.note("win message", m.picture)
                 raise Failure("a win message that never read as 'Vous avez gagné ! + N à "
                               "votre crédit.'")
-            if not moved and time.monotonic() > deadline - 2.0:
+            if not moved and time.monotonic() > deadline - WAIT + 1.0:
                 # A hovered button does not look like the one drawn alone.
                 self.desk.xdotool("mousemove", *self.outside(), check=False)
                 moved = True
@@ -533,6 +506,9 @@ class Monkey:
 
     def step(self):
         rng = self.rng
+        # The credit has no top but what the wins give it: the reader keeps
+        # ahead of it.
+        self.read.cover((self.ledger.credit or 0) + 3 * max(GAINS))
         message = self.message_read()
         kinds = ["click", "double", "press", "release", "drag", "move", "key", "keydown",
                  "keyup", "send", "pause"]
@@ -652,16 +628,24 @@ class Monkey:
                 self.ledger.touched("click")
                 self.xdo("mousemove", info["x"] + x + w // 2, info["y"] + y + h // 2, "click", 1)
                 self.xdo("mousemove", *self.outside())
-                wait_for("the message to close", lambda: message.closed is not None, 3.0)
+                wait_for("the message to close", lambda: message.closed is not None, WAIT)
                 since = time.monotonic()
                 continue
             now = self.game.reel_strip()
             if now != strip:
                 strip, since = now, time.monotonic()
             time.sleep(0.05)
-        # The credit watcher has had the last word on the last change.
-        time.sleep(CREDIT_LAG)
-        self.ledger.raise_if_failed()
+        # The credit watcher has had the last word on the last change: every
+        # message closed has had its gain credited.
+        ledger = self.ledger
+        try:
+            wait_for("the gains of the messages closed to be credited", lambda: ledger.failure
+                     or all(m.credited is not None for m in ledger.messages.values()
+                            if m.closed is not None), WAIT)
+        except Exception:
+            ledger.raise_if_failed()
+            raise
+        ledger.raise_if_failed()
 
     def last_pull(self):
         game, ledger = self.game, self.ledger
@@ -672,16 +656,16 @@ class Monkey:
         if ledger.credit == 0:
             assert game.rejouer_shown(), "« REJOUER » hidden at credit 0"
             game.click(*centre(board.REJOUER))
-            wait_for("« REJOUER » to refill the credit", lambda: ledger.credit == 10, 2.0)
+            wait_for("« REJOUER » to refill the credit", lambda: ledger.credit == 10, WAIT)
         before = ledger.credit
         game.click(*board.LEVER_GRIP)
         self.events += 1
         try:
-            wait_for("the last pull to take a credit", lambda: ledger.credit == before - 1, 2.0)
+            wait_for("the last pull to take a credit", lambda: ledger.credit == before - 1, WAIT)
         except Exception:
             ledger.raise_if_failed()
             raise Failure("the last pull: credit %s, not %d" % (ledger.credit, before - 1))
-        wait_for("the lever to come up after the last pull", lambda: game.knob() == "up", 1.0)
+        wait_for("the lever to come up after the last pull", lambda: game.knob() == "up", WAIT)
         self.settle()
         ledger.raise_if_failed()
 

@@ -8,8 +8,8 @@ so does one made at once elsewhere on it."""
 import time
 
 import board
-from board import Kolbrix
-from xkit import Run
+from board import WAIT, Kolbrix
+from xkit import Run, wait_for
 
 run = Run("ok_double_click")
 
@@ -30,16 +30,16 @@ def double_click(gap_ms):
         game = run.start(desk, Kolbrix)
         started(game)
         game.move(*OK)
-        desk.xdotool("click", "--repeat", 2, "--delay", gap_ms, 1)
+        desk.click(1, repeat=2, delay_ms=gap_ms)
         clicked = time.monotonic()
-        time.sleep(0.6)
+        wait_for("Ok to start the game", lambda: not game.panel_shown() or not game.running(),
+                 WAIT)
         assert game.running(), "the double-click ended the game"
-        assert not game.panel_shown(), "Ok did not start the game"
+        # Past the guard, a deliberate click on the same spot.
         time.sleep(max(0.0, clicked + AFTER_GUARD - time.monotonic()))
-        assert game.running()
-        # Now a deliberate click on the same spot.
-        desk.xdotool("click", 1)
-        code = game.wait_exit(1.0)
+        assert game.running(), "the double-click ended the game"
+        desk.click(1)
+        code = game.wait_exit(WAIT)
         assert code == 0, "a deliberate click on QUITTER: %r" % code
     return body
 
@@ -50,7 +50,7 @@ def quitter_elsewhere_at_once(desk):
     game.click(*OK)
     time.sleep(0.15)
     game.click(*QUITTER_ELSEWHERE)
-    code = game.wait_exit(1.0)
+    code = game.wait_exit(WAIT)
     assert code == 0, "QUITTER clicked away from Ok: %r" % code
 
 

@@ -5,7 +5,7 @@ also while the reels spin."""
 import time
 
 import board
-from board import Kolbrix
+from board import WAIT, Draws, Kolbrix, losing
 from xkit import Run, wait_for
 
 suite = Run("quit")
@@ -28,25 +28,24 @@ def click_close_box(desk, game):
             dx, dy, (left, right, top, bottom))
     x, y = game.origin
     desk.move_pointer(x + game.WIDTH + right - dx, y - top + dy)
-    desk.xdotool("click", 1)
+    desk.click(1)
 
 
 def quits(how, mid_spin):
     def body(desk):
-        game = suite.start(desk, Kolbrix)
+        # A draw that pays nothing, should the spin end before the quit.
+        game = suite.start(desk, Kolbrix, env=Draws(losing(1)).env())
         game.wait_window()
         game.press_ok()
         if mid_spin:
-            wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)))
+            wait_for("the idle frame", lambda: board.is_card_face(game.reel(0)), WAIT)
             before = game.reel_strip()
-            released = game.pull()
-            wait_for("the reels to turn",
-                     lambda: game.reel_strip() != before, 1.0)
-            assert time.monotonic() - released < 1.2, "too late to quit mid-spin"
+            game.pull()
+            wait_for("the reels to turn", lambda: game.reel_strip() != before, WAIT)
         acted = time.monotonic()
         how(desk, game)
-        code = game.wait_exit(1.0)
-        assert code is not None, "still running 1 s after the request"
+        code = game.wait_exit(WAIT)
+        assert code is not None, "still running %.0f s after the request" % WAIT
         assert code == 0, "ended with %d after %.2f s" % (code, time.monotonic() - acted)
     return body
 

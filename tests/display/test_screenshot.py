@@ -2,62 +2,45 @@
 """The screenshot software centres show: the game on a real X display after
 « Ok » and one pull of the lever, reels at rest, saved as a PNG of the
 window's client area to $KOLBRIX_SCREENSHOT (packaging/screenshot.png is one
-such picture)."""
+such picture). The draw is fixed for the test (board.Draws): one that pays
+nothing, so no message covers the machine and the picture is the same on
+every run."""
 
 import os
-import time
 
-from xkit import Run, near, wait_for
+import board
+from board import WAIT, CardFaces, Draws, Kolbrix, losing, reel_of
+from xkit import Run, near
 
 run = Run("screenshot")
 
-# Window coordinates: the middle of « Ok » (the panel's button) and a point
-# of the lever picture.
-OK = (365, 418)
-LEVER = (763, 250)
 FELT = near("felt", 12)
-
-
-def settled(game, since, quiet=0.5, timeout=8.0):
-    """The client area once it has not changed for `quiet` seconds, no sooner
-    than `since` (a monotonic time)."""
-    deadline = time.monotonic() + timeout
-    shot, still = game.client(), time.monotonic()
-    while True:
-        time.sleep(0.05)
-        now = time.monotonic()
-        latest = game.client()
-        if latest != shot:
-            shot, still = latest, now
-        elif now >= since and now - still >= quiet:
-            return shot
-        if now > deadline:
-            raise AssertionError("the window never came to rest")
+PLAN = losing(1)
 
 
 def ok_and_pull(desk):
     out = os.environ.get("KOLBRIX_SCREENSHOT")
     assert out, "KOLBRIX_SCREENSHOT names no file to write"
-    game = run.start(desk)
+    faces = CardFaces(desk, run.args.render_reference)
+    draws = Draws(PLAN)
+    game = run.start(desk, Kolbrix, env=draws.env())
     game.wait_window()
-    first = game.client()
-    run.note("at start", first)
+    run.note("at start", game.client())
 
-    game.click(*OK)
-    wait_for("the rules panel to go", lambda: game.client() != first)
-    game.press(*LEVER)
-    game.release()
-    # The reels spin for 1.8 s. A win opens a message box over them: put it
-    # away so the picture shows the machine, not the message.
-    shot = settled(game, time.monotonic() + 2.0)
-    if game.other_windows():
-        game.close_message_by_key()
-        shot = settled(game, time.monotonic())
+    game.press_ok()
+    game.move(*board.OUTSIDE)
+    released = game.pull(drag=False)
+    seen, message = game.follow_spin(released, timeout=WAIT, rest=lambda strip: [
+        faces.identify(reel_of(strip, n)) for n in range(4)] == draws.cards(0))
+    assert not message, "a window opened on a draw that pays nothing"
+    # At rest: the lever up, the draw on the reels, nothing more to come.
+    board.wait_for("the lever up", lambda: game.knob() == "up", WAIT)
+    shot = game.client()
     run.note("after a pull", shot)
 
-    assert (shot.width, shot.height) == (810, 512)
+    assert (shot.width, shot.height) == (game.WIDTH, game.HEIGHT)
     assert shot.share(FELT) > 0.3, "little of the green table shows"
-    reels = shot.crop(85, 175, 550, 150)
+    reels = shot.crop(*board.REEL_STRIP)
     assert reels.share(near("white", 8)) > 0.3, "no cards on the reels"
     shot.save_png(out)
     print("  saved %s" % out)

@@ -5,7 +5,7 @@ and the game is played there with the real mouse."""
 
 import board
 import xkit
-from board import Kolbrix
+from board import WAIT, Draws, Kolbrix, losing
 from xkit import Run, wait_for
 
 # Every case of this file runs on the small screen.
@@ -21,17 +21,23 @@ class SmallKolbrix(Kolbrix):
     def is_game_window(self, info):
         return info.get("width", 0) > 100
 
-    def wait_window(self, timeout=10.0):
+    def wait_window(self, timeout=WAIT):
         super().wait_window(timeout)
-        # Once framed, the game may put itself back inside the screen.
-        last = [None]
+        # Once framed, the game may put itself back inside the screen: until
+        # its frame is wholly on the screen, at the game's proportions.
+        left, right, top, bottom = self.desk.frame_extents(self.wid)
+        screen_w, screen_h = self.desk.SIZE
 
         def settled():
             now = self.desk.window_info(self.wid)
-            steady = now == last[0]
-            last[0] = now
-            return now if steady else None
-        info = wait_for("the window to settle", settled, timeout, interval=0.3)
+            on_screen = (now["x"] - left >= 0 and now["y"] - top >= 0
+                         and now["x"] + now["width"] + right <= screen_w
+                         and now["y"] + now["height"] + bottom <= screen_h
+                         and abs(now["width"] / now["height"] - 810 / 512) < 0.01)
+            return now if on_screen else None
+        info = wait_for("the window, framed, wholly on the screen", settled, timeout,
+                        seen=lambda: "%s, frame %s" % (self.desk.window_info(self.wid),
+                                                       (left, right, top, bottom)))
         self.origin = (info["x"], info["y"])
         self.WIDTH, self.HEIGHT = info["width"], info["height"]
         self.scale = self.WIDTH / 810.0
@@ -59,7 +65,8 @@ class SmallKolbrix(Kolbrix):
 
 
 def whole_window_on_screen_and_a_mouse_pull(desk):
-    game = suite.start(desk, SmallKolbrix)
+    # A draw that pays nothing (board.Draws): the reels show it, uncovered.
+    game = suite.start(desk, SmallKolbrix, env=Draws(losing(1)).env())
     wid = game.wait_window()
     info = desk.window_info(wid)
     left, right, top, bottom = desk.frame_extents(wid)
@@ -76,26 +83,26 @@ def whole_window_on_screen_and_a_mouse_pull(desk):
     shot = game.client()
     suite.note("opened", shot)
     assert game.knob_at() == "up", "no lever knob where the lever should be"
-    assert board.PANEL_GREY(game.look((210, 200))), "no information panel"
+    assert board.PANEL_GREY(game.look(board.PANEL_POINT)), "no information panel"
 
     # Ok, then a pull with the mouse on the lever.
     ok_x, ok_y = game.at(board.centre(board.OK_BUTTON))
     game.click(ok_x, ok_y)
-    wait_for("the information panel to go", lambda: not board.PANEL_GREY(game.look((210, 200))))
+    wait_for("the information panel to go",
+             lambda: not board.PANEL_GREY(game.look(board.PANEL_POINT)), WAIT)
     credit = game.at_rect(board.CREDIT_BOX)
-    wait_for("the credit box to fill", lambda: game.client(credit).count(xkit.dark()) > 10)
+    wait_for("the credit box to fill", lambda: game.client(credit).count(xkit.dark()) > 10, WAIT)
     before = game.client(credit)
 
     game.press(*game.at(board.LEVER_GRIP))
-    wait_for("the lever to go down", lambda: game.knob_at() == "down", 2.0)
+    wait_for("the lever to go down", lambda: game.knob_at() == "down", WAIT)
     game.release()
-    wait_for("the credit to change after the pull", lambda: game.client(credit) != before, 2.0)
-    wait_for("the lever to rise", lambda: game.knob_at() == "up", 2.0)
+    wait_for("the credit to change after the pull", lambda: game.client(credit) != before, WAIT)
+    wait_for("the lever to rise", lambda: game.knob_at() == "up", WAIT)
 
-    # The reels show cards once the spin is over (or a win message comes).
+    # The reels show cards once the spin is over.
     def at_rest():
-        if game.other_windows():
-            return True
+        assert not game.other_windows(), "a window opened on a draw that pays nothing"
         for x, y in board.REELS:
             rx, ry, rw, rh = game.at_rect((x, y, board.CARD_W, board.CARD_H))
             # Clear of the rounded corners, which fall between pixels here.
@@ -104,7 +111,7 @@ def whole_window_on_screen_and_a_mouse_pull(desk):
                     and face.share(board.TABLE_GREEN) < 0.02):
                 return False
         return True
-    wait_for("cards on the reels", at_rest, 6.0)
+    wait_for("cards on the reels", at_rest, WAIT)
     suite.note("after the pull", game.client())
 
 

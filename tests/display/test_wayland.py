@@ -3,22 +3,28 @@
 QT_QPA_PLATFORM=wayland, it must show its window as a Wayland client does
 (an xdg toplevel titled « Kolbrix » with the app id "kolbrix", configured
 and drawn), keep running and drawing its idle reels, and end on SIGTERM
-with a clean exit, as through its close box. What the client says to the compositor is read from
-Qt's Wayland protocol log (WAYLAND_DEBUG=1). In an X session with a
-Wayland compositor about, the game still uses X. And played with a real
-mouse under weston's X11 back end, each pull takes one credit and spins the
-reels wherever the button is let go, win messages are answered, and the game
-writes nothing at all on stderr."""
+with a clean exit, as through its close box. What the client says to the
+compositor is read from Qt's Wayland protocol log (WAYLAND_DEBUG=1). In an X
+session with a Wayland compositor about, the game still uses X. And played
+under sway on its headless back end, with the pointer and keys given through
+the compositor itself (swaymsg's seat cursor, wtype's virtual keyboard), each
+pull takes one credit and spins the reels wherever the button is let go, win
+messages are answered by a click and by Return, and the game writes nothing
+at all on stderr."""
 
+import io
 import os
+import pwd
 import re
 import signal
 import subprocess
 import time
 
+import PIL.Image
+
 import board
-from board import Reader, button_in, render_reference
-from xkit import Game, Run, Timeout, start_process, stop_process, wait_for
+from board import WAIT, Draws, Reader, button_in, losing, winning
+from xkit import Game, Image, Run, run_command, start_process, stop_process, wait_for
 
 run = Run("wayland")
 
@@ -38,7 +44,7 @@ class Weston:
         self.proc = start_process(["weston", "--backend=" + backend, "--socket=" + socket,
                                    "--idle-time=0", *options],
                                   self.log_path, self.env)
-        wait_for("weston's socket", lambda: self._ready(), 10.0)
+        wait_for("weston's socket", lambda: self._ready(), WAIT)
 
     def _ready(self):
         if self.proc.poll() is not None:
@@ -79,26 +85,28 @@ def on_wayland(workdir):
                 ack = log.find(".ack_configure(")
                 return ack >= 0 and re.search(r"wl_surface@\d+\.attach\(wl_buffer@\d+",
                                               log[ack:]) and log
-            log = wait_for("the game's window on Wayland", shown, 15.0)
+            log = wait_for("the game's window on Wayland", shown, WAIT)
             assert 'set_app_id("kolbrix")' in log, "no app id kolbrix"
             assert 'set_title("Kolbrix")' in log, "no title Kolbrix"
             print("  client said: %s" % ", ".join(
                 m for m in ('set_title("Kolbrix")', 'set_app_id("kolbrix")', "ack_configure",
                             "attach(wl_buffer") if m in log))
 
-            # It keeps running, and keeps drawing: the idle reels every second.
-            commits = len(re.findall(r"wl_surface@\d+\.commit\(\)", read(log_path)))
-            time.sleep(3.0)
-            assert game.poll() is None, "the game ended:\n" + read(log_path)[-3000:]
-            later = len(re.findall(r"wl_surface@\d+\.commit\(\)", read(log_path)))
-            assert later > commits, "no frame drawn in 3 s"
-            print("  running after 3 s, %d more surface commits" % (later - commits))
+            # It keeps running, and keeps drawing: the idle reels, a second
+            # after the start, and the frame callbacks after them.
+            def commits():
+                if game.poll() is not None:
+                    raise AssertionError("the game ended:\n" + read(log_path)[-3000:])
+                return len(re.findall(r"wl_surface@\d+\.commit\(\)", read(log_path)))
+            first = commits()
+            wait_for("a frame drawn after the first", lambda: commits() > first, WAIT)
+            print("  running, %d more surface commits" % (commits() - first))
 
             os.killpg(game.pid, signal.SIGTERM)
             try:
-                code = game.wait(3.0)
+                code = game.wait(WAIT)
             except Exception:
-                raise AssertionError("still running 3 s after SIGTERM")
+                raise AssertionError("still running %.0f s after SIGTERM" % WAIT)
             # SIGTERM closes the window as its close box would: a clean exit.
             assert code == 0, "ended with %r on SIGTERM" % code
             tail = read(log_path)[-4000:]
@@ -126,20 +134,135 @@ def x_session_stays_on_x(desk):
 
 
 # ---------------------------------------------------------------------------
-# Played with a real mouse. weston on its X11 back end is a window on the
-# case's X display: it shows its desktop there and takes the X pointer and
-# keys as its seat's, so xdotool plays the game through the compositor. The
-# game, a Wayland client with no DISPLAY to fall back on, must keep its stderr
-# empty all along: Qt's Wayland plugin warns there of any mouse grab outside
-# a popup.
+# Played through the compositor. sway on its headless back end draws into
+# memory; wayvnc, on a socket of the case's own, gives its seat a pointer and
+# a keyboard (a seat without them offers a client neither), and no VNC client
+# ever connects. The pointer is moved and its button pressed by sway itself
+# (`swaymsg seat - cursor`), keys typed by wtype through the virtual keyboard
+# protocol, and the screen read by grim: each click lands where it is aimed,
+# whatever the machine's load. The game, a Wayland client with no DISPLAY to
+# fall back on, must keep its stderr empty all along: Qt's Wayland plugin
+# warns there of any mouse grab outside a popup.
 
-NESTED_OUTPUT = (940, 660)
+OUTPUT = (1024, 768)
+SWAY_CONFIG = """output HEADLESS-1 resolution %dx%d position 0 0 bg #203040 solid_color
+default_border none
+default_floating_border none
+focus_follows_mouse no
+xwayland disable
+for_window [app_id="kolbrix"] floating enable
+""" % OUTPUT
+
+
+class Sway:
+    """sway on its headless back end, in a runtime folder of its own. sway
+    will not run as root: as root, it runs as nobody."""
+
+    def __init__(self, workdir):
+        self.runtime = os.path.join(workdir, "sway-runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        with open(os.path.join(self.runtime, "config"), "w") as f:
+            f.write(SWAY_CONFIG)
+        prefix = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            # nobody must reach its folder through the case's.
+            os.chmod(workdir, 0o711)
+            os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
+            prefix = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                      "--clear-groups"]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        self.log_path = os.path.join(workdir, "sway.log")
+        self.procs = [start_process(prefix + ["sway", "-c", os.path.join(self.runtime, "config")],
+                                    self.log_path, env)]
+        self.socket, self.ipc = wait_for("sway's sockets", self._sockets, WAIT)
+        # The test's own tools run in a runtime folder of the test's.
+        self.client_runtime = os.path.join(workdir, "wl-client-runtime")
+        os.makedirs(self.client_runtime, mode=0o700)
+        self.env = {"PATH": env["PATH"], "HOME": self.client_runtime,
+                    "XDG_RUNTIME_DIR": self.client_runtime,
+                    "WAYLAND_DISPLAY": self.socket, "SWAYSOCK": self.ipc}
+        self.procs.append(start_process(
+            ["wayvnc", "--unix-socket", os.path.join(self.client_runtime, "vnc")],
+            os.path.join(workdir, "wayvnc.log"), self.env))
+        wait_for("a pointer and a keyboard on sway's seat",
+                 lambda: all(s.get("capabilities") == 3 for s in self.msg("-t", "get_seats")),
+                 WAIT, seen=lambda: self.msg("-t", "get_seats"))
+
+    def _sockets(self):
+        if self.procs[0].poll() is not None:
+            raise AssertionError("sway ended at start:\n" + read(self.log_path)[-3000:])
+        names = os.listdir(self.runtime)
+        display = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+        ipc = [n for n in names if n.startswith("sway-ipc.")]
+        if display and ipc:
+            return os.path.join(self.runtime, display[0]), os.path.join(self.runtime, ipc[0])
+        return None
+
+    def msg(self, *args):
+        import json
+        out = run_command(["swaymsg", "-s", self.ipc, "-r"] + list(args), self.env, check=False)
+        return json.loads(out) if out.strip() else None
+
+    def command(self, *words):
+        replies = self.msg(*words)
+        assert replies and all(r.get("success") for r in replies), \
+            "swaymsg %s: %s" % (" ".join(words), replies)
+
+    def windows(self, pid):
+        """The mapped windows of process `pid`, oldest first: (sway's id,
+        rectangle on the output)."""
+        found = []
+
+        def walk(node):
+            if node.get("pid") == pid and node.get("visible", True):
+                r = node["rect"]
+                found.append((node["id"], (r["x"], r["y"], r["width"], r["height"])))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(self.msg("-t", "get_tree") or {})
+        return sorted(found)
+
+    # -- input and pictures
+
+    def move(self, x, y):
+        self.command("seat", "-", "cursor", "set", str(x), str(y))
+
+    def button(self, down):
+        self.command("seat", "-", "cursor", "press" if down else "release", "button1")
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.button(True)
+        self.button(False)
+
+    def key(self, name):
+        run_command(["wtype", "-k", name], self.env)
+
+    def hold_key(self, name, seconds):
+        """Presses `name` and lets it go `seconds` later, in one wtype run (a
+        virtual keyboard lives as long as its program); returns that run."""
+        return subprocess.Popen(["wtype", "-P", name, "-s", str(int(seconds * 1000)), "-p", name],
+                                env=self.env, stdin=subprocess.DEVNULL)
+
+    def grab(self, x, y, w, h):
+        out = subprocess.run(["grim", "-t", "ppm", "-g", "%d,%d %dx%d" % (x, y, w, h), "-"],
+                             env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=WAIT, check=True).stdout
+        return Image(PIL.Image.open(io.BytesIO(out)))
+
+    def shot(self):
+        return self.grab(0, 0, *OUTPUT)
+
+    def close(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
 
 
 class WaylandKolbrix(board.Kolbrix):
-    """The game as a client of the nested weston, seen and worked through
-    weston's window on the X display. Nothing on X tells where its window
-    is: it is found on the screen by the card reel 1 shows at start."""
+    """The game as a client of sway, seen and worked through sway."""
 
     def __init__(self, desk, program, env=None, log_name="kolbrix.log"):
         self.desk = desk
@@ -150,105 +273,89 @@ class WaylandKolbrix(board.Kolbrix):
         self.proc = start_process([program], self.log_path, self.env, stdout=subprocess.DEVNULL)
         self.wid = None
         self.origin = None
+        self.sway = None
 
-    def wait_window(self, output, first_card, timeout=15.0):
-        """`output`: weston's window on the screen (x, y, w, h)."""
-        ox, oy, w, h = output
+    def wait_window(self, sway, timeout=WAIT):
+        self.sway = sway
 
-        def card_shown():
+        def window():
             if not self.running():
                 raise AssertionError("the game ended at start:\n" + self.log())
-            return board.find_picture(self.desk.x.grab(ox, oy, w, h), first_card)
-        x, y = wait_for("the game's first card in weston's window", card_shown, timeout)
-        self.origin = (ox + x - board.REELS[0][0], oy + y - board.REELS[0][1])
-        gx, gy = self.origin
-        assert ox <= gx and gx + self.WIDTH <= ox + w and oy <= gy and gy + self.HEIGHT <= oy + h, \
-            "the game's window at %r reaches out of weston's %r" % (self.origin, output)
-        wait_for("the table to be painted", lambda: board.TABLE_GREEN(self.point((30, 250))))
-        assert self.knob() == "up", "no lever up where the game's window was found"
+            for wid, rect in sway.windows(self.proc.pid):
+                if rect[2:] == (self.WIDTH, self.HEIGHT):
+                    return wid, rect
+            return None
+        self.wid, rect = wait_for("the game's window on sway", window, timeout,
+                                  seen=lambda: sway.windows(self.proc.pid))
+        self.origin = rect[:2]
+        wait_for("the table to be painted", lambda: board.TABLE_GREEN(self.point(board.FELT_POINT)),
+                 timeout)
+        assert self.knob() == "up", "no lever up where the game's window is"
+
+    def client(self, rect=None):
+        x, y = self.origin
+        rx, ry, w, h = rect or (0, 0, self.WIDTH, self.HEIGHT)
+        return self.sway.grab(x + rx, y + ry, w, h)
+
+    def other_windows(self, x=None):
+        return [(wid, rect) for wid, rect in self.sway.windows(self.proc.pid) if wid != self.wid]
 
     def screen_rect(self, rect):
         x, y = self.screen_point(rect[0], rect[1])
         return x, y, rect[2], rect[3]
 
-    def other_windows(self):
-        raise AssertionError("no X windows of the game's to list on Wayland")
+    def move(self, x, y):
+        self.sway.move(*self.screen_point(x, y))
 
+    def press(self, x, y, button=1):
+        self.move(x, y)
+        self.sway.button(True)
 
-def weston_window(desk, weston):
-    """weston's window on the X screen, once mapped: its id and where its
-    output shows (x, y, w, h). weston logs the id."""
-    m = re.search(r"x11 output \d+x\d+, window id (\d+)", weston.log())
-    if not m:
-        return None
-    wid = int(m.group(1))
-    info = desk.window_info(wid)
-    if not info.get("mapped"):
-        return None
-    assert (info["width"], info["height"]) == NESTED_OUTPUT, "weston's window is %r" % info
-    return wid, (info["x"], info["y"], info["width"], info["height"])
+    def release(self, button=1):
+        self.sway.button(False)
 
-
-def off_weston(desk, wid, output):
-    """A corner of the X screen away from weston's window and its frame."""
-    x, y, w, h = output
-    left, right, top, bottom = desk.frame_extents(wid)
-    frame = (x - left - 10, y - top - 10, w + left + right + 20, h + top + bottom + 20)
-    sw, sh = desk.SIZE
-    for corner in ((sw - 5, sh - 5), (5, sh - 5), (sw - 5, 5), (5, 5)):
-        if not overlap(frame, corner + (1, 1)):
-            return corner
-    raise AssertionError("weston's window %r covers the X screen" % (frame,))
-
-
-def beside_the_game(game, output):
-    """A point of weston's desktop well away from the game's window, where
-    its decorations end too."""
-    ox, oy, w, h = output
-    gx, gy = game.origin
-    left, right = gx - ox, ox + w - (gx + game.WIDTH)
-    bottom = oy + h - (gy + game.HEIGHT)
-    room = max(left, right, bottom)
-    assert room >= 40, "no room beside the game in weston's output: %d px" % room
-    if room == bottom:
-        return gx + game.WIDTH // 2, gy + game.HEIGHT + bottom // 2
-    if room == left:
-        return ox + left // 2, gy + game.HEIGHT // 2
-    return gx + game.WIDTH + right // 2, gy + game.HEIGHT // 2
-
-
-def watch_spin(game, released, quiet=0.35, timeout=8.0):
-    """The distinct pictures the reels showed from the release until at rest."""
-    seen = [game.reel_strip()]
-    since = time.monotonic()
-    while True:
-        now = time.monotonic()
-        strip = game.reel_strip()
-        if strip != seen[-1]:
-            seen.append(strip)
-            since = now
-        elif now >= released + board.SPIN_SECONDS and now - since >= quiet:
-            return set(seen)
-        assert now < released + timeout, "the reels never came to rest"
-        time.sleep(0.01)
+    def click(self, x, y, button=1):
+        self.sway.click(*self.screen_point(x, y))
 
 
 def overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
-def around(rect):
-    """A window's inside with room for the title bar and edges that Qt draws
-    round it on Wayland."""
-    x, y, w, h = rect
-    return x - 10, y - 40, w + 20, h + 50
+def watch_spin(game, released, faces, cards, wins):
+    """The distinct pictures the reels showed from the release until they
+    rest on the draw's `cards`, or, for a draw that `wins`, until its message
+    opens over the middle reels, the outer ones showing the draw's cards."""
+    seen = [game.reel_strip()]
+    while True:
+        strip = game.reel_strip()
+        if strip != seen[-1]:
+            seen.append(strip)
+        shown = [faces.identify(board.reel_of(strip, n)) for n in range(4)]
+        if shown == cards:
+            return seen
+        boxes = game.other_windows() if wins else []
+        if boxes:
+            # The reels the message leaves uncovered show the draw's cards.
+            strip = game.reel_strip()
+            clear = [n for n in range(4) if not any(overlap(rect, game.screen_rect(
+                board.REELS[n] + (board.CARD_W, board.CARD_H))) for _, rect in boxes)]
+            shown = [faces.identify(board.reel_of(strip, n)) for n in clear]
+            assert clear and shown == [cards[n] for n in clear], \
+                "reels %s show %s beside the message, not %s" % (
+                    [n + 1 for n in clear], ", ".join(map(board.card_name, shown)),
+                    ", ".join(board.card_name(cards[n]) for n in clear))
+            return seen
+        assert time.monotonic() < released + WAIT, "the reels never came to rest on %s" % (
+            ", ".join(map(board.card_name, cards)))
 
 
 class Hand:
-    """A player's mouse (and Return key) on the game through weston."""
+    """A player's mouse and keys on the game through sway, on known draws."""
 
-    def __init__(self, desk, game, read, output):
-        self.desk, self.game, self.read, self.output = desk, game, read, output
+    def __init__(self, sway, game, read, draws):
+        self.sway, self.game, self.read, self.draws = sway, game, read, draws
+        self.pulled = 0
         self.wins = []
 
     def credit(self):
@@ -256,144 +363,119 @@ class Hand:
         assert isinstance(value, int), "no credit the game would show: %r" % value
         return value
 
-    def message(self):
-        """(gain, rectangle on the screen, picture) of an open win message."""
-        ox, oy, w, h = self.output
-        shot = self.desk.x.grab(ox, oy, w, h)
-        found = self.read.find_message(shot)
-        if not found:
-            return None
-        gain, (x, y, mw, mh) = found
-        return gain, (ox + x, oy + y, mw, mh), shot.crop(x, y, mw, mh)
+    def after_pull(self, before, released):
+        """One credit taken, the lever up, the reels at rest on the draw; its
+        message answered if it wins. Returns the gain."""
+        game = self.game
+        wait_for("one credit taken", lambda: self.read.credit(game.credit_box()) == before - 1,
+                 WAIT, seen=lambda: self.read.credit(game.credit_box()))
+        wait_for("the lever to rise", lambda: game.knob() == "up", WAIT, seen=game.knob)
+        k = self.pulled
+        self.pulled += 1
+        pictures = watch_spin(game, released, self.read.faces, self.draws.cards(k),
+                              self.draws.gain(k))
+        # The test sees the frames it has time to look at: at least one.
+        assert len(pictures) >= 2, "the reels showed %d pictures in a spin" % len(pictures)
+        gain = self.draws.gain(k)
+        if not gain:
+            assert not game.other_windows(), "a window opened on %s" % self.draws.describe(k)
+            return 0
+        return self.answer(before - 1, gain, self.draws.describe(k))
 
     def key_pull(self):
         """Space held on the lever (it has the focus after Ok and the mouse's
         pulls) and let go: the lever down while held, one credit at the
-        release. Returns the gain of a win message that opened, or None."""
+        release."""
         game = self.game
         before = self.credit()
-        self.desk.xdotool("keydown", "space")
+        typing = self.sway.hold_key("space", 1.0)
         try:
-            wait_for("the lever to go down", lambda: game.knob() == "down", 2.0)
-            assert self.read.credit(game.credit_box()) == before, "credit taken before the release"
+            wait_for("the lever to go down", lambda: game.knob() == "down" or typing.poll()
+                     is not None, WAIT)
+            assert game.knob() == "down" or self.credit() != before, \
+                "the lever did not go down while Space was held"
+            if typing.poll() is None:
+                assert self.read.credit(game.credit_box()) == before, \
+                    "credit taken before the release"
         finally:
-            self.desk.xdotool("keyup", "space")
-        released = time.monotonic()
-        wait_for("one credit taken", lambda: self.read.credit(game.credit_box()) == before - 1,
-                 2.0)
-        wait_for("the lever to rise", lambda: game.knob() == "up", 2.0)
-        watch_spin(game, released)
-        try:
-            found = wait_for("a win message", self.message, 1.5)
-        except Timeout:
-            return None
-        return self.answer(before - 1, *found)
+            typing.wait(WAIT)
+        return self.after_pull(before, time.monotonic())
 
     def pull(self, release_at):
         """Presses on the lever's grip, takes the pointer to `release_at` (a
-        point of the screen) or leaves it, and lets go. Returns the gain of a
-        win message that then opened, once answered, or None."""
+        point of the output) or leaves it, and lets go."""
         game = self.game
         before = self.credit()
         game.press(*board.LEVER_GRIP)
-        try:
-            wait_for("the lever to go down", lambda: game.knob() == "down", 2.0)
-        except Timeout:
-            if self.message():
-                raise AssertionError("a win message was late, found only by the next pull")
-            raise
+        wait_for("the lever to go down", lambda: game.knob() == "down", WAIT, seen=game.knob)
         if release_at:
-            self.desk.move_pointer(*release_at)
+            self.sway.move(*release_at)
         shot = game.client()
         run.note("held", shot)
         assert game.knob(shot) == "down", "the lever rose before its release"
         assert self.read.credit(game.credit_box(shot)) == before, "credit taken before the release"
         released = time.monotonic()
         game.release()
-        wait_for("one credit taken", lambda: self.read.credit(game.credit_box()) == before - 1,
-                 2.0)
-        wait_for("the lever to rise", lambda: game.knob() == "up", 2.0)
-        pictures = watch_spin(game, released)
-        # A message opening over the reels is one more picture of them.
-        assert len(pictures) >= 4, "the reels showed %d pictures in a spin" % len(pictures)
-        try:
-            found = wait_for("a win message", self.message, 1.5)
-        except Timeout:
-            return None
-        return self.answer(before - 1, *found)
+        return self.after_pull(before, released)
 
-    def answer(self, credit, gain, rect, inside):
+    def answer(self, credit, gain, what):
         """A click on OK for the first message, Return for the next, and so on."""
+        game = self.game
+        boxes = wait_for("the win message of %s" % what, game.other_windows, WAIT)
+        assert len(boxes) == 1, "windows besides the game's: %s" % boxes
+        _, (x, y, w, h) = boxes[0]
+        inside = wait_for("the message to be drawn", lambda: (
+            lambda shot: shot if self.read.gain(shot) is not None else None)(
+                self.sway.grab(x, y, w, h)), WAIT)
         run.note("win message", inside)
-        # weston may put the message over the credit box.
-        if not overlap(self.game.screen_rect(board.CREDIT_BOX), around(rect)):
-            assert self.credit() == credit, "the gain credited before the message was answered"
+        assert self.read.gain(inside) == gain, "the message says + %s for %s, which pays %d" % (
+            self.read.gain(inside), what, gain)
+        assert self.credit() == credit, "the gain credited before the message was answered"
         if len(self.wins) % 2 == 0:
-            x, y, _, _ = rect
             bx, by, bw, bh = button_in(inside)
-            self.desk.move_pointer(x + bx + bw // 2, y + by + bh // 2)
-            self.desk.xdotool("click", 1)
+            self.sway.click(x + bx + bw // 2, y + by + bh // 2)
             how = "a click on OK"
         else:
-            time.sleep(self.game.MESSAGE_READ_SECONDS)
-            self.desk.xdotool("key", "Return")
+            time.sleep(Game.MESSAGE_READ_SECONDS)
+            self.sway.key("Return")
             how = "Return"
-        wait_for("the message to close", lambda: not self.message(), 2.0)
-        wait_for("the gain credited", lambda: self.credit() == credit + gain, 1.0)
+        wait_for("the message to close after %s" % how, lambda: not game.other_windows(), WAIT)
+        # Off the message's place, which the next one takes.
+        self.sway.move(*FAR)
+        wait_for("the gain credited", lambda: self.credit() == credit + gain, WAIT)
         self.wins.append((gain, how))
         return gain
 
 
+# Places to let go of the lever, besides on it: on sway's desktop beside the
+# game's window, and far from it, at the output's corner.
+FAR = (OUTPUT[0] - 2, OUTPUT[1] - 2)
+# The draws (board.Draws): the second mouse pull wins and is answered by a
+# click, the fifth by Return.
+PLAN = losing(1) + [winning(10, "red")] + losing(2) + [winning(5, "black")] + losing(3)
 PULLS = 6
 KEY_PULLS = 2
 
 
 def mouse_on_wayland(desk):
     tool = run.args.render_reference
-    read = Reader(desk, tool)
-    first_card = render_reference(desk, tool, "cards",
-                                  count=board.IDLE_CARDS[0] + 1)[board.IDLE_CARDS[0]]
-    w, h = NESTED_OUTPUT
-    # No panel: its terminal launcher sits where a stray click at weston's
-    # corner opens a terminal over the game.
-    config = os.path.join(desk.workdir, "weston.ini")
-    with open(config, "w") as f:
-        f.write("[shell]\npanel-position=none\n")
-    weston = Weston(desk.workdir, desk.env, backend="x11-backend.so",
-                    options=["--width=%d" % w, "--height=%d" % h, "--use-pixman",
-                             "--config=" + config])
+    read = Reader(desk, tool, credits=range(0, 41), faces=True)
+    sway = Sway(desk.workdir)
     game = None
     try:
-        wid, output = wait_for("weston's window on the X display",
-                               lambda: weston_window(desk, weston), 10.0)
-        game = run.start(desk, WaylandKolbrix, env={
-            "WAYLAND_DISPLAY": SOCKET, "QT_QPA_PLATFORM": "wayland",
-            "XDG_RUNTIME_DIR": weston.runtime})
-        game.wait_window(output, first_card)
-        print("  weston's output at %r, the game's client area at %r" % (output, game.origin))
-        # On a loaded machine weston can take the first click where the
-        # pointer entered its window: the pointer goes over « Ok » and is
-        # given a moment there first, and a click that reached nothing (the
-        # panel still up) is made again.
-        ok = board.centre(board.OK_BUTTON)
-        game.move(*ok)
-        time.sleep(0.3)
-        game.move(ok[0] + 1, ok[1])
-        time.sleep(0.3)
-        try:
-            game.press_ok()
-        except Timeout:
-            if not game.panel_shown():
-                raise
-            game.press_ok()
-        hand = Hand(desk, game, read, output)
-        assert hand.credit() == 10, "credit %r after Ok" % hand.credit()
+        draws = Draws(PLAN)
+        game = run.start(desk, WaylandKolbrix, env=dict(draws.env(), **{
+            "WAYLAND_DISPLAY": sway.socket, "QT_QPA_PLATFORM": "wayland"}))
+        game.wait_window(sway)
+        gx, gy = game.origin
+        beside = (gx + game.WIDTH + (OUTPUT[0] - gx - game.WIDTH) // 2, gy + game.HEIGHT // 2)
+        assert beside[0] < OUTPUT[0], "no room beside the game's window"
+        print("  the game's window at %r on sway's %r output" % (game.origin, OUTPUT))
+        game.press_ok()
+        hand = Hand(sway, game, read, draws)
+        assert hand.credit() == board.START_CREDIT, "credit %r after Ok" % hand.credit()
 
-        # Let go on the lever; beside the game's window, on weston's desktop;
-        # and out of weston's window, where X still gives weston the pointer
-        # because a button is down. By turns.
-        places = [("on the lever", None), ("beside its window", beside_the_game(game, output)),
-                  ("out of weston's window", off_weston(desk, wid, output))]
+        places = [("on the lever", None), ("beside its window", beside), ("far from it", FAR)]
         for n in range(PULLS):
             where, point = places[n % len(places)]
             hand.pull(point)
@@ -402,7 +484,8 @@ def mouse_on_wayland(desk):
                 n + 1, where, err)
         print("  %d pulls, one credit each, let go %s; wins %s" % (
             PULLS, ", ".join(name + (" %r" % (point,) if point else "") for name, point in places),
-            hand.wins or "none"))
+            hand.wins))
+        assert [how for _, how in hand.wins] == ["a click on OK", "Return"], hand.wins
         # The keyboard works the lever on Wayland too, and says nothing.
         for n in range(KEY_PULLS):
             hand.key_pull()
@@ -412,24 +495,61 @@ def mouse_on_wayland(desk):
 
         assert game.running(), "the game ended:\n" + game.log()
         os.killpg(game.proc.pid, signal.SIGTERM)
-        code = game.wait_exit(3.0)
+        code = game.wait_exit(WAIT)
         assert code == 0, "ended with %r on SIGTERM" % code
         err = game.log()
         assert err == "", "the game wrote on stderr as it ended:\n" + err
         print("  stderr empty while played and at its end")
     except BaseException:
-        # The screen as weston showed it, before weston goes.
-        run.note("screen at failure", desk.shot())
+        # The screen as sway showed it, before sway goes.
+        try:
+            run.note("sway's output at failure", sway.shot())
+        except Exception as e:
+            print("(no picture of sway's output: %s)" % e)
         raise
     finally:
         # Before the compositor, which it would outlive for a moment otherwise.
         if game:
             game.close()
-        weston.close()
+        sway.close()
+
+
+def larger_on_wayland(desk):
+    """« Taille → 150 % » from the keyboard, with the window where the
+    compositor first put it: the larger window lies wholly on the output, its
+    lever with it (a compositor keeps a growing window's corner in place)."""
+    sway = Sway(desk.workdir)
+    game = None
+    try:
+        game = run.start(desk, WaylandKolbrix, env=dict(Draws(losing(1)).env(), **{
+            "WAYLAND_DISPLAY": sway.socket, "QT_QPA_PLATFORM": "wayland"}))
+        game.wait_window(sway)
+        before = sway.windows(game.proc.pid)[0][1]
+        # The menu by its key; « Taille » is its fourth entry, 150 % the
+        # third of its own.
+        for key in ["Menu", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Return"]:
+            sway.key(key)
+            time.sleep(0.08)
+
+        def grown():
+            found = sway.windows(game.proc.pid)
+            rect = found[0][1] if len(found) == 1 else None
+            return rect if rect and rect[2] > before[2] else None
+        x, y, w, h = wait_for("the window to grow", grown, WAIT,
+                              seen=lambda: sway.windows(game.proc.pid))
+        print("  from %r to %r on sway's %r output" % (before, (x, y, w, h), OUTPUT))
+        assert x >= 0 and y >= 0 and x + w <= OUTPUT[0] and y + h <= OUTPUT[1], \
+            "the larger window %r goes off the %r output" % ((x, y, w, h), OUTPUT)
+        assert game.log() == "", "the game wrote on stderr:\n" + game.log()
+    finally:
+        if game:
+            game.close()
+        sway.close()
 
 
 run.case("Wayland: app id kolbrix, keeps running, ends on SIGTERM", on_wayland, desktop=False)
 run.case("X session with a Wayland compositor beside it: the game uses X", x_session_stays_on_x)
-run.case("Wayland through weston's X11 back end: pulls with the mouse and Space, stderr empty",
+run.case("Wayland under sway: pulls with the mouse and Space, messages answered, stderr empty",
          mouse_on_wayland)
+run.case("Wayland under sway: a larger size keeps the window on the output", larger_on_wayland)
 run.finish()

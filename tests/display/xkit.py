@@ -1,25 +1,39 @@
 """Kit for the real-display tests: a private X server with a window manager,
-the built game started on it, real input through xdotool (XTEST), and
-screenshots read straight from the X server.
-
-Screenshots go through libX11 with ctypes, so the tests need nothing beyond
-the Python standard library and the Debian packages in scripts/deps.sh.
+the built game started on it, real input through the X server's XTEST
+extension, window properties and screenshots read straight from the X
+server (python3-xlib), pictures as Pillow images (python3-pil), and the
+game's own facts (its colours, places, texts and known draws) read from the
+JSON file the build writes from their one definition.
 """
 
-import ctypes
-import ctypes.util
-import json
+import importlib.util
 import os
+import sys
+
+# Pillow and python-xlib come with Debian's Python (scripts/deps.sh), which
+# may not be the one that ran us.
+if (importlib.util.find_spec("PIL") is None or importlib.util.find_spec("Xlib") is None) \
+        and os.path.exists("/usr/bin/python3") \
+        and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+    os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+
+import ctypes
+import json
 import re
 import shutil
 import signal
-import struct
 import subprocess
-import sys
 import tempfile
+import threading
 import time
 import traceback
-import zlib
+
+import PIL.Image
+import Xlib.display
+import Xlib.error
+import Xlib.protocol.event
+from Xlib import X, XK
+from Xlib.ext import xtest
 
 # ---------------------------------------------------------------------------
 # Waiting
@@ -29,16 +43,55 @@ class Timeout(AssertionError):
     pass
 
 
-def wait_for(what, probe, timeout=5.0, interval=0.02):
-    """Polls probe() until it returns something true and returns that."""
+def wait_for(what, probe, timeout=10.0, interval=0.02, seen=None):
+    """Polls probe() until it returns something true and returns that. On a
+    time-out the message says what was awaited and, when `seen` is given,
+    what seen() shows instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = probe()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Timeout("timed out after %.1f s waiting for %s" % (timeout, what))
+            instead = ""
+            if seen is not None:
+                try:
+                    instead = "; seen instead: %s" % (seen(),)
+                except Exception as e:  # what failed may be what we look at
+                    instead = "; (nothing to see: %r)" % e
+            raise Timeout("timed out after %.1f s waiting for %s%s" % (timeout, what, instead))
         time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------
+# The game's facts, written by the build (kolbrix-facts, facts_json.cpp)
+
+
+class Facts:
+    """The JSON file named by --facts on the command line; read on first use,
+    so modules can take their constants from it as they are imported."""
+
+    def __init__(self):
+        self._data = None
+
+    def path(self):
+        argv = sys.argv
+        for i, arg in enumerate(argv):
+            if arg == "--facts" and i + 1 < len(argv):
+                return argv[i + 1]
+            if arg.startswith("--facts="):
+                return arg.split("=", 1)[1]
+        raise RuntimeError("no --facts FILE on the command line: the build writes it "
+                           "(tests/display/game.json in the build folder)")
+
+    def __getitem__(self, key):
+        if self._data is None:
+            with open(self.path(), encoding="utf-8") as f:
+                self._data = json.load(f)
+        return self._data[key]
+
+
+FACTS = Facts()
 
 
 # ---------------------------------------------------------------------------
@@ -46,93 +99,67 @@ def wait_for(what, probe, timeout=5.0, interval=0.02):
 
 
 class Image:
-    """An RGB picture: rows of 3-byte pixels."""
+    """An RGB picture (a Pillow image underneath), compared by its pixels."""
 
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, bytes(rgb)
+    def __init__(self, picture):
+        self.im = picture if picture.mode == "RGB" else picture.convert("RGB")
+        self.width, self.height = self.im.size
+        self._bytes = None
+
+    @property
+    def rgb(self):
+        if self._bytes is None:
+            self._bytes = self.im.tobytes()
+        return self._bytes
 
     def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
+        return self.im.getpixel((x, y))
 
     def crop(self, x, y, w, h):
-        rows = [self.rgb[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
-                for r in range(h)]
-        return Image(w, h, b"".join(rows))
+        return Image(self.im.crop((x, y, x + w, y + h)))
 
     def pixels(self):
-        rgb = self.rgb
-        return (tuple(rgb[i:i + 3]) for i in range(0, len(rgb), 3))
+        return iter(self.im.getdata())
 
     def count(self, predicate):
-        return sum(1 for p in self.pixels() if predicate(p))
+        # By colour: a picture has far fewer colours than pixels.
+        return sum(n for n, colour in self.colours() if predicate(colour))
+
+    def colours(self):
+        """(count, (r, g, b)) for each colour of the picture."""
+        return self.im.getcolors(self.width * self.height)
 
     def share(self, predicate):
         return self.count(predicate) / (self.width * self.height)
 
     def __eq__(self, other):
-        return (isinstance(other, Image) and self.width == other.width
-                and self.height == other.height and self.rgb == other.rgb)
+        return (isinstance(other, Image) and self.im.size == other.im.size
+                and self.rgb == other.rgb)
 
     def __hash__(self):
         return hash(self.rgb)
 
     def differing(self, other):
         """How many pixels differ from a picture of the same size."""
-        assert (self.width, self.height) == (other.width, other.height)
+        assert self.im.size == other.im.size
         a, b = self.rgb, other.rgb
         return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
     def save_png(self, path):
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        stride = self.width * 3
-        raw = b"".join(b"\0" + self.rgb[r * stride:(r + 1) * stride] for r in range(self.height))
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
-            f.write(chunk(b"IEND", b""))
+        self.im.save(path, "PNG")
 
 
 def read_ppm(path):
-    """A binary PPM with 8-bit samples, as Qt writes it."""
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    # Exactly one whitespace byte ends the header.
-    pos += 1
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise ValueError("not an 8-bit binary PPM: " + path)
-    w, h = int(fields[1]), int(fields[2])
-    return Image(w, h, data[pos:pos + w * h * 3])
+    """A picture file (the reference painter writes PPM)."""
+    with PIL.Image.open(path) as im:
+        return Image(im.convert("RGB"))
 
 
 class Palette:
-    """The game's colours by name, read from the JSON file that the build
-    writes from the game's own definition of them ({"name": [r, g, b]})."""
-
-    def __init__(self):
-        self._colours = None
-
-    def load(self, path):
-        with open(path) as f:
-            self._colours = {name: tuple(rgb) for name, rgb in json.load(f).items()}
+    """The game's colours by name, from the facts ({"name": [r, g, b]})."""
 
     def __getitem__(self, name):
-        if self._colours is None:
-            raise RuntimeError("no palette loaded: the test needs --palette")
-        return self._colours[name]
+        return tuple(FACTS["palette"][name])
 
 
 PALETTE = Palette()
@@ -146,8 +173,7 @@ def rgb(colour):
 def near(colour, tolerance):
     """Predicate: a pixel within `tolerance` of `colour` on every channel
     (the table and the lever are JPEG pictures, so never exact). A colour
-    given by name is looked up each time the predicate is used, so
-    predicates can be made before the palette is loaded."""
+    given by name is looked up each time the predicate is used."""
     return lambda p: all(abs(a - b) <= tolerance for a, b in zip(p, rgb(colour)))
 
 
@@ -160,77 +186,140 @@ def dark(limit=80):
 
 
 # ---------------------------------------------------------------------------
-# libX11 through ctypes: screenshots
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
-                ("blue_mask", ctypes.c_ulong)]
-
-
-class _XKeyEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
-                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int),
-                ("y", ctypes.c_int), ("x_root", ctypes.c_int), ("y_root", ctypes.c_int),
-                ("state", ctypes.c_uint), ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xkey", _XKeyEvent), ("pad", ctypes.c_long * 24)]
-
-
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-_ZPIXMAP = 2
-_KEY_PRESS, _KEY_RELEASE = 2, 3
-_KEY_PRESS_MASK, _KEY_RELEASE_MASK = 1, 2
-
-
-def _load_x11():
-    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    lib.XOpenDisplay.restype = ctypes.c_void_p
-    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    lib.XDefaultRootWindow.restype = ctypes.c_ulong
-    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    lib.XGetImage.restype = ctypes.POINTER(_XImage)
-    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-    lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
-    lib.XSetErrorHandler.restype = ctypes.c_void_p
-    lib.XStringToKeysym.restype = ctypes.c_ulong
-    lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    lib.XKeysymToKeycode.restype = ctypes.c_ubyte
-    lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_XEvent)]
-    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    return lib
+# The X server through python-xlib: screenshots, windows, input
 
 
 class XConnection:
-    """One client connection of the test's own to its X server."""
+    """One client connection of the test's own to its X server. Each thread
+    that talks to the server uses a connection of its own."""
 
     def __init__(self, display):
-        self._x = _load_x11()
-        # The default handler would end the test process on any X error.
-        self._on_error = _ERROR_HANDLER(lambda dpy, err: 0)
-        self._x.XSetErrorHandler(self._on_error)
-        self._dpy = self._x.XOpenDisplay(display.encode())
-        if not self._dpy:
-            raise RuntimeError("cannot open X display " + display)
-        self.root = self._x.XDefaultRootWindow(self._dpy)
+        try:
+            self.dpy = Xlib.display.Display(display)
+        except Xlib.error.DisplayError as e:
+            raise RuntimeError("cannot open X display %s: %s" % (display, e))
+        # A window that went while we looked at it is no error of the test's.
+        self.dpy.set_error_handler(lambda *args: None)
+        self.root = self.dpy.screen().root
+        self._atoms = {}
+        self._names = {}
+        if not self.dpy.has_extension("XTEST"):
+            raise RuntimeError("the X server has no XTEST extension")
 
     def close(self):
-        if self._dpy:
-            self._x.XCloseDisplay(self._dpy)
-            self._dpy = None
+        if self.dpy is not None:
+            self.dpy.close()
+            self.dpy = None
+
+    # -- pictures
+
+    def grab(self, x, y, w, h):
+        """What the screen shows in a rectangle of the root window."""
+        reply = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        if reply.depth not in (24, 32):
+            raise RuntimeError("unsupported screen depth %d" % reply.depth)
+        return Image(PIL.Image.frombytes("RGB", (w, h), reply.data, "raw", "BGRX"))
+
+    # -- windows
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.dpy.intern_atom(name)
+        return self._atoms[name]
+
+    def atom_name(self, atom):
+        if atom not in self._names:
+            self._names[atom] = self.dpy.get_atom_name(atom)
+        return self._names[atom]
+
+    def window(self, wid):
+        return self.dpy.create_resource_object("window", wid)
+
+    def property(self, wid, name):
+        """A window's property as Python values: text as a str, atoms as
+        their names, numbers and windows as ints (a list unless text); None
+        when it is unset or the window is gone."""
+        try:
+            prop = self.window(wid).get_full_property(self.atom(name), X.AnyPropertyType)
+        except (Xlib.error.BadWindow, Xlib.error.BadDrawable):
+            return None
+        if prop is None:
+            return None
+        kind = self.atom_name(prop.property_type)
+        if kind in ("STRING", "UTF8_STRING", "COMPOUND_TEXT"):
+            value = prop.value
+            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        if kind == "ATOM":
+            return [self.atom_name(a) for a in prop.value]
+        return list(prop.value)
+
+    def info(self, wid):
+        """Absolute position, size and map state of a window."""
+        try:
+            w = self.window(wid)
+            geometry = w.get_geometry()
+            at = w.translate_coords(self.root, 0, 0)
+            mapped = w.get_attributes().map_state == X.IsViewable
+        except (Xlib.error.BadWindow, Xlib.error.BadDrawable):
+            return {"mapped": False}
+        # translate_coords gives where the root's origin is in the window.
+        return {"x": -at.x, "y": -at.y, "width": geometry.width, "height": geometry.height,
+                "mapped": mapped}
+
+    def client_list(self):
+        """The windows the window manager manages, oldest first."""
+        return self.property(self.root.id, "_NET_CLIENT_LIST") or []
+
+    def windows_of(self, pid, managed=True):
+        """The mapped windows of process `pid`: those the window manager
+        manages, or (managed=False) every mapped window of the process's
+        anywhere in the tree, its menus included."""
+        found = []
+        if managed:
+            candidates = self.client_list()
+        else:
+            candidates, stack = [], [self.root]
+            while stack:
+                try:
+                    children = stack.pop().query_tree().children
+                except (Xlib.error.BadWindow, Xlib.error.BadDrawable):
+                    continue
+                candidates += [c.id for c in children]
+                stack += children
+        for wid in candidates:
+            if (self.property(wid, "_NET_WM_PID") or [None])[0] == pid \
+                    and self.info(wid).get("mapped"):
+                found.append(wid)
+        return found
+
+    # -- input: XTEST, as the X server's own pointer and keyboard
+
+    MODIFIERS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L", "super": "Super_L"}
+
+    def keycode(self, name):
+        keysym = XK.string_to_keysym(self.MODIFIERS.get(name.lower(), name))
+        if not keysym and len(name) == 1:
+            keysym = ord(name)
+        keycode = self.dpy.keysym_to_keycode(keysym)
+        if not keycode:
+            raise ValueError("no key for %r" % name)
+        return keycode
+
+    def motion(self, x, y):
+        xtest.fake_input(self.dpy, X.MotionNotify, x=x, y=y)
+        self.dpy.sync()
+
+    def button(self, button, down):
+        xtest.fake_input(self.dpy, X.ButtonPress if down else X.ButtonRelease, button)
+        self.dpy.sync()
+
+    def key(self, name, down):
+        xtest.fake_input(self.dpy, X.KeyPress if down else X.KeyRelease, self.keycode(name))
+        self.dpy.sync()
+
+    def pointer(self):
+        p = self.root.query_pointer()
+        return p.root_x, p.root_y
 
     def send_key(self, window, key):
         """A press and a release of `key` (a keysym name) sent to `window`
@@ -240,39 +329,16 @@ class XConnection:
         press through XTEST when the window has the focus, and then the
         release to the window alone: once the press has closed the window,
         the key stays down in the server and repeats.)"""
-        keycode = self._x.XKeysymToKeycode(self._dpy, self._x.XStringToKeysym(key.encode()))
-        if not keycode:
-            raise ValueError("no key for " + key)
-        for kind, mask in ((_KEY_PRESS, _KEY_PRESS_MASK), (_KEY_RELEASE, _KEY_RELEASE_MASK)):
-            event = _XEvent()
-            k = event.xkey
-            k.type, k.display, k.window, k.root = kind, self._dpy, window, self.root
-            k.time, k.keycode, k.same_screen = 0, keycode, 1  # CurrentTime
+        keycode = self.keycode(key)
+        target = self.window(window)
+        for kind, mask in ((Xlib.protocol.event.KeyPress, X.KeyPressMask),
+                           (Xlib.protocol.event.KeyRelease, X.KeyReleaseMask)):
+            event = kind(time=X.CurrentTime, root=self.root, window=target, same_screen=1,
+                         child=X.NONE, root_x=0, root_y=0, event_x=0, event_y=0, state=0,
+                         detail=keycode)
             # A window that is gone takes no event: the error handler drops it.
-            self._x.XSendEvent(self._dpy, window, 1, mask, ctypes.byref(event))
-            self._x.XSync(self._dpy, 0)
-
-    def grab(self, x, y, w, h):
-        """What the screen shows in a rectangle of the root window."""
-        img = self._x.XGetImage(self._dpy, self.root, x, y, w, h, ~0 & 0xFFFFFFFF, _ZPIXMAP)
-        if not img:
-            raise RuntimeError("XGetImage failed")
-        try:
-            xi = img.contents
-            if xi.bits_per_pixel != 32:
-                raise RuntimeError("unsupported screen format: %d bpp" % xi.bits_per_pixel)
-            raw = ctypes.string_at(xi.data, xi.bytes_per_line * h)
-            stride = xi.bytes_per_line
-        finally:
-            self._x.XDestroyImage(img)
-        # 32-bit little-endian BGRX rows to RGB.
-        out = bytearray(w * h * 3)
-        for r in range(h):
-            row = raw[r * stride:r * stride + w * 4]
-            out[r * w * 3 + 0:(r + 1) * w * 3:3] = row[2::4]
-            out[r * w * 3 + 1:(r + 1) * w * 3:3] = row[1::4]
-            out[r * w * 3 + 2:(r + 1) * w * 3:3] = row[0::4]
-        return Image(w, h, out)
+            target.send_event(event, event_mask=mask, propagate=True)
+            self.dpy.sync()
 
 
 # ---------------------------------------------------------------------------
@@ -297,7 +363,7 @@ def start_process(argv, log_path, env, stdout=None, **kw):
                                 **kw)
 
 
-def stop_process(proc, grace=2.0):
+def stop_process(proc, grace=5.0):
     if proc is None or proc.poll() is not None:
         return
     try:
@@ -314,7 +380,7 @@ def stop_process(proc, grace=2.0):
         proc.wait()
 
 
-def run_command(argv, env, check=True, timeout=10):
+def run_command(argv, env, check=True, timeout=30):
     res = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                          timeout=timeout)
     if check and res.returncode != 0:
@@ -353,12 +419,13 @@ class Desktop:
         self.procs = []
         self.env = None
         self.x = None
+        self._lock = threading.Lock()
 
     def __enter__(self):
         try:
             self._start_x()
-            self._start_wm()
             self.x = XConnection(self.env["DISPLAY"])
+            self._start_wm()
         except BaseException:
             self.close()
             raise
@@ -374,6 +441,10 @@ class Desktop:
         for proc in reversed(self.procs):
             stop_process(proc)
         self.procs = []
+
+    def connection(self):
+        """A connection of its own to the server, for another thread."""
+        return XConnection(self.env["DISPLAY"])
 
     def _start_x(self):
         read_end, write_end = os.pipe()
@@ -393,7 +464,7 @@ class Desktop:
             raise RuntimeError("Xvfb did not start; see %s/xvfb.log" % self.workdir)
         env = {k: v for k, v in os.environ.items()
                if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER",
-                            "DBUS_SESSION_BUS_ADDRESS")}
+                            "DBUS_SESSION_BUS_ADDRESS", "KOLBRIX_TEST_TICKS")}
         runtime = os.path.join(self.workdir, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         home = os.path.join(self.workdir, "home")
@@ -415,10 +486,8 @@ class Desktop:
         self.procs.append(start_process([self.wm], os.path.join(self.workdir, "wm.log"), env))
 
         def wm_ready():
-            out = run_command(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env,
-                              check=False)
-            return "window id" in out
-        wait_for("the window manager " + self.wm, wm_ready, timeout=10)
+            return self.x.property(self.x.root.id, "_NET_SUPPORTING_WM_CHECK")
+        wait_for("the window manager " + self.wm, wm_ready, timeout=30)
 
     def shot(self):
         w, h = self.SIZE
@@ -427,43 +496,73 @@ class Desktop:
     def xdotool(self, *args, check=True):
         return run_command(["xdotool"] + [str(a) for a in args], self.env, check=check)
 
+    # -- input through XTEST, each step done by the server when it returns
+
     def move_pointer(self, x, y):
-        # `--sync` waits for the pointer to move, forever if it is there already.
-        where = self.xdotool("getmouselocation", "--shell")
-        if "X=%d\n" % x in where and "Y=%d\n" % y in where:
-            return
-        self.xdotool("mousemove", "--sync", x, y)
+        with self._lock:
+            self.x.motion(x, y)
+
+    def button(self, button=1, down=True):
+        with self._lock:
+            self.x.button(button, down)
+
+    def click(self, button=1, repeat=1, delay_ms=0):
+        for n in range(repeat):
+            if n:
+                time.sleep(delay_ms / 1000.0)
+            self.button(button, True)
+            self.button(button, False)
+
+    def key_down(self, name):
+        with self._lock:
+            self.x.key(name, True)
+
+    def key_up(self, name):
+        with self._lock:
+            self.x.key(name, False)
+
+    def key(self, *names, delay_ms=30):
+        """Types each of `names`, a key or keys held together ("shift+F10"),
+        `delay_ms` apart."""
+        for n, name in enumerate(names):
+            if n:
+                time.sleep(delay_ms / 1000.0)
+            keys = name.split("+")
+            for k in keys:
+                self.key_down(k)
+            for k in reversed(keys):
+                self.key_up(k)
+
+    # -- windows
 
     def window_info(self, wid):
-        """Absolute position, size and map state of a window (xwininfo)."""
-        out = run_command(["xwininfo", "-id", str(wid)], self.env, check=False)
-        info = {}
-        for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
-                          ("width", "Width"), ("height", "Height")):
-            m = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(name), out, re.M)
-            if m:
-                info[key] = int(m.group(1))
-        m = re.search(r"Map State:\s*(\w+)", out)
-        info["mapped"] = bool(m and m.group(1) == "IsViewable")
-        return info
+        """Absolute position, size and map state of a window."""
+        return self.x.info(wid)
+
+    def property(self, wid, name):
+        """A window's property as Python values (XConnection.property)."""
+        return self.x.property(wid, name)
 
     def prop(self, wid, name):
-        """One property of a window as xprop prints it, or None when unset."""
-        out = run_command(["xprop", "-id", str(wid), name], self.env, check=False).strip()
-        if not out or "not found" in out or "no such atom" in out:
-            return None
-        return out.split("=", 1)[1].strip() if "=" in out else out
+        """One property of a window as text, or None when unset."""
+        value = self.x.property(wid, name)
+        if value is None or isinstance(value, str):
+            return value
+        return ", ".join(str(v) for v in value)
 
     def prop_words(self, wid, name):
-        value = self.prop(wid, name)
-        return [] if value is None else [w.strip() for w in value.split(",")]
+        """A property as a list of words: atom names, numbers in decimal."""
+        value = self.x.property(wid, name)
+        if value is None:
+            return []
+        return [value] if isinstance(value, str) else [str(v) for v in value]
 
-    def frame_extents(self, wid, timeout=2.0):
+    def frame_extents(self, wid, timeout=10.0):
         """How far the window manager's frame reaches past the window on each
         side, as the window manager announces it: (left, right, top, bottom)."""
         def announced():
-            words = self.prop_words(wid, "_NET_FRAME_EXTENTS")
-            return tuple(int(w) for w in words) if len(words) == 4 else None
+            words = self.x.property(wid, "_NET_FRAME_EXTENTS") or []
+            return tuple(words) if len(words) == 4 else None
         return wait_for("the frame extents of window %#x" % wid, announced, timeout)
 
 
@@ -474,7 +573,7 @@ class Desktop:
 class Game:
     """The built program running on a Desktop, seen through its window."""
 
-    WIDTH, HEIGHT = 810, 512
+    WIDTH, HEIGHT = FACTS["client"]
 
     def __init__(self, desktop, program, env=None, log_name="kolbrix.log"):
         self.desk = desktop
@@ -500,19 +599,13 @@ class Game:
 
     def top_windows(self):
         """The program's visible windows that the window manager manages."""
-        out = self.desk.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check=False)
-        found = []
-        for line in out.split():
-            wid = int(line)
-            if self.desk.prop(wid, "WM_STATE") is not None:
-                found.append(wid)
-        return found
+        return self.desk.x.windows_of(self.proc.pid)
 
     def is_game_window(self, info):
         """Whether a mapped window of the program is the game's own."""
         return (info["width"], info["height"]) == (self.WIDTH, self.HEIGHT)
 
-    def wait_window(self, timeout=10.0):
+    def wait_window(self, timeout=30.0):
         def main_window():
             if not self.running():
                 raise AssertionError("the program ended at start:\n" + self.log())
@@ -522,21 +615,27 @@ class Game:
                     return wid, info
             return None
 
-        self.wid, info = wait_for("the game window", main_window, timeout)
+        self.wid, info = wait_for("the game window", main_window, timeout,
+                                  seen=lambda: "windows %s" % [
+                                      self.desk.window_info(w) for w in self.top_windows()])
         self.origin = (info["x"], info["y"])
         return self.wid
 
-    def other_windows(self):
-        return [w for w in self.top_windows() if w != self.wid]
+    def other_windows(self, x=None):
+        """The program's managed windows besides the game's (a win message),
+        looked up on connection `x` (the desktop's by default)."""
+        return [w for w in (x or self.desk.x).windows_of(self.proc.pid) if w != self.wid]
 
-    # A win message ignores keys in its first 0.3 s (taken for keys meant
-    # before it opened): a player reads it first.
-    MESSAGE_READ_SECONDS = 0.5
+    # A win message ignores keys in its first moments (taken for keys meant
+    # before it opened): a player reads it first. Counted from when the test
+    # saw it, which is after it opened.
+    MESSAGE_READ_SECONDS = FACTS["message_key_grace_ms"] / 1000.0 + 0.2
 
     def close_message_by_key(self, key="Return"):
         time.sleep(self.MESSAGE_READ_SECONDS)
-        self.desk.xdotool("key", key)
-        wait_for("the message to close", lambda: not self.other_windows())
+        self.desk.key(key)
+        wait_for("the message to close after %s" % key, lambda: not self.other_windows(),
+                 10.0, seen=lambda: "windows %s open" % self.other_windows())
 
     # -- pictures in client coordinates
 
@@ -559,14 +658,14 @@ class Game:
 
     def press(self, x, y, button=1):
         self.move(x, y)
-        self.desk.xdotool("mousedown", button)
+        self.desk.button(button, True)
 
     def release(self, button=1):
-        self.desk.xdotool("mouseup", button)
+        self.desk.button(button, False)
 
     def click(self, x, y, button=1):
         self.move(x, y)
-        self.desk.xdotool("click", button)
+        self.desk.click(button)
 
     def wait_exit(self, timeout):
         try:
@@ -592,10 +691,9 @@ class Run:
         parser.add_argument("out", help="folder for what failing cases leave behind")
         parser.add_argument("--render-reference",
                             help="kolbrix-render-reference, to read the screen with")
-        parser.add_argument("--palette", required=True,
-                            help="the game's colours as JSON, written by the build")
+        parser.add_argument("--facts", required=True,
+                            help="the game's facts as JSON (game.json), written by the build")
         self.args = parser.parse_args()
-        PALETTE.load(self.args.palette)
         self.name = name
         self.program = os.path.abspath(self.args.program)
         self.out = os.path.join(os.path.abspath(self.args.out), name)
