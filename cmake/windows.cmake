@@ -57,6 +57,8 @@ set(KOLBRIX_MANIFEST ${kolbrix_win_dir}/kolbrix.manifest)
 configure_file(${kolbrix_windows_dir}/kolbrix.manifest ${KOLBRIX_MANIFEST} @ONLY)
 configure_file(${kolbrix_windows_dir}/kolbrix.rc.in ${kolbrix_win_dir}/kolbrix.rc @ONLY)
 target_sources(kolbrix PRIVATE ${kolbrix_win_dir}/kolbrix.rc)
+# Shipped without its symbol table, a third of its size (the static Qt's).
+target_link_options(kolbrix PRIVATE $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
 set_source_files_properties(${kolbrix_win_dir}/kolbrix.rc PROPERTIES
   OBJECT_DEPENDS "${KOLBRIX_ICO};${KOLBRIX_MANIFEST}")
 add_dependencies(kolbrix kolbrix_ico)

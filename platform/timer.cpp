@@ -11,8 +11,6 @@
 
 namespace {
 using Clock = QtTimerEngine::Clock;
-// How early a beat may come; anything more is not the engine's rounding.
-constexpr auto kMostEarly = std::chrono::milliseconds(1);
 // How long ago an input's stamp may say it was made. Stamps are whole
 // milliseconds of the window system's clock that wrap at 2^32 (on Linux the
 // machine's monotonic clock, ours: timerclock.h); a stamp that does not read
@@ -52,9 +50,8 @@ public:
     Clock::time_point due;
     std::chrono::milliseconds interval {0};
 
-    // Qt counts whole milliseconds and its event loop wakes up to one late:
-    // armed for the whole milliseconds left, a beat comes at most a
-    // millisecond early, and fire() waits out the rest.
+    // Qt counts whole milliseconds: armed for the whole milliseconds left, a
+    // beat comes at most beatMostEarly() early, and fire() waits out the rest.
     void arm(Clock::time_point now)
     {
         const auto left = std::chrono::floor<std::chrono::milliseconds>(due - now);
@@ -136,7 +133,8 @@ void QtTimerEngine::fire(Beat& beat, TTimer& timer)
 {
     const Clock::time_point due = beat.due;
     // A frame goes out when it is due, not up to a millisecond before.
-    if (const auto early = due - now_(); early > Clock::duration::zero() && early <= kMostEarly)
+    // Anything earlier than a beat may come is not the engine's rounding.
+    if (const auto early = due - now_(); early > Clock::duration::zero() && early <= beatMostEarly())
         waitBriefly(early);
     // Skip beats missed while the loop was held up, as QTimer does.
     const Clock::time_point now = now_();

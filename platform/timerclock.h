@@ -31,5 +31,11 @@ private:
     std::optional<Clock::time_point> origin_;
 };
 
+// How early a timer armed for the whole milliseconds left before its time
+// may come: by the fraction of a millisecond left out, as the event loop
+// wakes no sooner than asked (Linux); and on Windows by up to a millisecond
+// more, as its multimedia timers do.
+std::chrono::steady_clock::duration beatMostEarly();
+
 // Waits `span` (under a few milliseconds), not much less, not much more.
 void waitBriefly(std::chrono::steady_clock::duration span);

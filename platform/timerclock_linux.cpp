@@ -18,6 +18,11 @@ InputStamps& InputStamps::system()
     return stamps;
 }
 
+std::chrono::steady_clock::duration beatMostEarly()
+{
+    return std::chrono::milliseconds(1);
+}
+
 void waitBriefly(std::chrono::steady_clock::duration span)
 {
     std::this_thread::sleep_for(span);

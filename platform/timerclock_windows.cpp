@@ -2,8 +2,9 @@
 // with the milliseconds of a clock of its own, started with the application,
 // as its window procedure takes the message (not with GetMessageTime's tick
 // count, which steps by 10 to 16 ms): where that clock starts is learnt from
-// the inputs themselves. And Sleep() counts in scheduler ticks, so a wait of
-// less than a millisecond is spun out on the high-resolution clock.
+// the inputs themselves. Its precise timers may come a little early, and
+// Sleep() counts in scheduler ticks, so the wait to a tick's time is spun
+// out on the high-resolution clock.
 #include "platform/timerclock.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,14 @@ InputStamps& InputStamps::system()
 {
     static InputStamps stamps;
     return stamps;
+}
+
+// Qt's precise timers are multimedia timers here (timeSetEvent), which
+// come up to a millisecond before their time on top of the millisecond
+// Qt counts in.
+std::chrono::steady_clock::duration beatMostEarly()
+{
+    return std::chrono::milliseconds(2);
 }
 
 void waitBriefly(std::chrono::steady_clock::duration span)

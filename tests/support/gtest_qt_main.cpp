@@ -1,7 +1,7 @@
 // GoogleTest entry for tests that need a QApplication (widgets, pixmaps,
 // fonts). Runs on whatever QT_QPA_PLATFORM says; ctest sets offscreen.
 #include "platform/settingsformat.h"
-#include "testhome.h"
+#include "testsystem.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     QSettings::setDefaultFormat(settingsFormat());
     useTestHome();
     QApplication app(argc, argv);
+    startTestEventLoops();
     // As the program names itself, so that QSettings() finds the game's file.
     QCoreApplication::setOrganizationName(QStringLiteral("kolbrix"));
     QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));

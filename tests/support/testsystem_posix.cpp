@@ -1,6 +1,6 @@
 // The desktop's settings live under $HOME, which ctest sets for each test
 // program; Qt's test mode puts them in a folder of their own there.
-#include "testhome.h"
+#include "testsystem.h"
 
 #include <QStandardPaths>
 
@@ -8,3 +8,5 @@ void useTestHome()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
+
+void startTestEventLoops() {}
