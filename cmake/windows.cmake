@@ -1,6 +1,7 @@
 # The Windows game: what the executable carries (its manifest, icon and
 # version, compiled by windres) and what ships, the zip that plays from any
-# folder and the setup program (NSIS). Included by the top-level file last.
+# folder and the setup program (NSIS). Included by the top-level file once
+# the program is defined, ahead of the tests.
 #
 # kolbrix-ico, which packs the desktop icons into the program's .ico, runs on
 # the build machine: a native build makes it (`cmake --build DIR --target
@@ -56,10 +57,14 @@ set(KOLBRIX_VERSION_QUAD "${PROJECT_VERSION}.0")
 set(KOLBRIX_MANIFEST ${kolbrix_win_dir}/kolbrix.manifest)
 configure_file(${kolbrix_windows_dir}/kolbrix.manifest ${KOLBRIX_MANIFEST} @ONLY)
 configure_file(${kolbrix_windows_dir}/kolbrix.rc.in ${kolbrix_win_dir}/kolbrix.rc @ONLY)
+# The manifest alone, for the Windows test tools.
+file(CONFIGURE OUTPUT ${kolbrix_win_dir}/manifest.rc CONTENT
+  "1 24 \"${KOLBRIX_MANIFEST}\"\n" @ONLY)
 target_sources(kolbrix PRIVATE ${kolbrix_win_dir}/kolbrix.rc)
 # Shipped without its symbol table, a third of its size (the static Qt's).
 target_link_options(kolbrix PRIVATE $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
-set_source_files_properties(${kolbrix_win_dir}/kolbrix.rc PROPERTIES
+# (Source properties belong to the folder of the target that builds them.)
+set_source_files_properties(${kolbrix_win_dir}/kolbrix.rc TARGET_DIRECTORY kolbrix PROPERTIES
   OBJECT_DEPENDS "${KOLBRIX_ICO};${KOLBRIX_MANIFEST}")
 add_dependencies(kolbrix kolbrix_ico)
 
@@ -71,9 +76,9 @@ set(kolbrix_stage ${kolbrix_win_dir}/stage/${kolbrix_stage_name})
 set(KOLBRIX_ZIP ${CMAKE_BINARY_DIR}/kolbrix-${PROJECT_VERSION}-win64.zip)
 set(KOLBRIX_SETUP ${CMAKE_BINARY_DIR}/kolbrix-${PROJECT_VERSION}-setup.exe)
 # The licence with Windows' line ends, for Notepad.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE kolbrix_licence)
-string(REPLACE "\n" "\r\n" kolbrix_licence "${kolbrix_licence}")
-file(CONFIGURE OUTPUT ${kolbrix_win_dir}/LICENSE.txt CONTENT "${kolbrix_licence}")
+# (The licence holds no @NAME@ for configure_file to replace.)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${kolbrix_win_dir}/LICENSE.txt @ONLY
+  NEWLINE_STYLE CRLF)
 
 # Every file of the zip bears one time, the last change of the sources as
 # git tells it (SOURCE_DATE_EPOCH when set): the same sources, the same zip.
