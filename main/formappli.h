@@ -252,4 +252,4 @@ private:
 };
 
 // The game's icon, at both of its sizes.
-QIcon KolbrixIcon();
+QIcon kolbrixIcon();

@@ -18,7 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-QIcon KolbrixIcon()
+QIcon kolbrixIcon()
 {
     // Both sizes whatever the screens' density, for a desktop that shows
     // the window icon large (a task switcher), each as many pixels as it
@@ -110,7 +110,7 @@ TFormAppli::TFormAppli(Platform& platform, QWidget* parent)
     KeyReleases::instance().setClock(platform_.timers(), *this);
     setObjectName(QStringLiteral("FormAppli"));
     setWindowTitle(QStringLiteral("Kolbrix"));
-    setWindowIcon(KolbrixIcon());
+    setWindowIcon(kolbrixIcon());
     setFont(QFont(QStringLiteral("DejaVu Sans")));
     createControls();
     arrangeFocus();

@@ -99,9 +99,10 @@ void Lever::mousePressed(const QMouseEvent& event)
 
 void Lever::accessiblePress()
 {
-    // Down and up at once, unless a hand holds it or a win message is open
-    // (the mouse cannot reach the lever then).
-    if (held() || blocked_)
+    // Down and up at once, unless a win message is open (the mouse cannot
+    // reach the lever then). A lever a hand holds is hidden, and a hidden
+    // picture takes no screen reader's press.
+    if (blocked_)
         return;
     lower();
     raise();

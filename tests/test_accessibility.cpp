@@ -179,19 +179,15 @@ TEST_F(Accessibility, TheWinMessageReadsAsTextAndClosesByItsButton)
 TEST_F(Accessibility, TheCreditAfterOkARefillAndEachDrawGoOutWithTheCards)
 {
     QStringList heard;
-    const auto listen = [&] {
-        auto* voice = form->findChild<a11y::Announcer*>();
-        ASSERT_NE(voice, nullptr);
-        EXPECT_EQ(of(voice)->role(), QAccessible::Notification);
-        QObject::connect(voice, &a11y::Announcer::announced,
-                         [&heard, voice](const QString& news) {
-                             EXPECT_EQ(of(voice)->text(QAccessible::Name), news);
-                             heard << news;
-                         });
-    };
     start();
-    listen();
-    EXPECT_EQ(form->findChild<a11y::Announcer*>()->said(), "Crédit : 10");
+    auto* voice = form->findChild<a11y::Announcer*>();
+    ASSERT_NE(voice, nullptr) << "nothing announced after « Ok »";
+    EXPECT_EQ(of(voice)->role(), QAccessible::Notification);
+    EXPECT_EQ(voice->said(), "Crédit : 10");
+    QObject::connect(voice, &a11y::Announcer::announced, [&heard, voice](const QString& news) {
+        EXPECT_EQ(of(voice)->text(QAccessible::Name), news);
+        heard << news;
+    });
 
     seedDraws(seedPaying("15"));
     platform.whileMessageOpen = [&](const QString&) { heard << "message"; };

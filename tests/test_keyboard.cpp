@@ -265,6 +265,67 @@ TEST_F(Keyboard, TheFocusMarkIsAThinFrameThatLeavesTheLeverAsItIs)
     EXPECT_EQ(inside, 0) << "nothing but the frame changes";
 }
 
+// The release of the button holding the lever can go astray (to another
+// window, or nowhere): the next press of that button shows it was up in
+// between, so the lever comes up and pulls, and that press is the next one.
+TEST_F(Keyboard, AStrayReleaseIsMadeGoodByTheButtonsNextPress)
+{
+    const QPoint lever(763, 250);
+    type(Qt::Key_Return);
+    mouse(QEvent::MouseButtonPress, lever, 5000, Qt::LeftButton);
+    ASSERT_TRUE(form->ImgLev1->isVisible());
+    // No release; the same button pressed again on the lever.
+    mouse(QEvent::MouseButtonPress, lever, 7000, Qt::LeftButton);
+    EXPECT_EQ(credit(), "9") << "the lost release pulled";
+    EXPECT_TRUE(form->ImgLev1->isVisible()) << "and the new press holds the lever";
+    platform.clock.advance(500); // past the first spin's first step
+    mouse(QEvent::MouseButtonRelease, lever, 7500, Qt::NoButton);
+    EXPECT_EQ(credit(), "8");
+    EXPECT_TRUE(form->ImgLev0->isVisible());
+}
+
+// A hand holds the lever down: a screen reader's press meanwhile neither
+// raises it nor pulls; the hand's release makes the one pull.
+TEST_F(Keyboard, AScreenReadersPressWhileAHandHoldsTheLeverDoesNothing)
+{
+    const QPoint lever(763, 250);
+    type(Qt::Key_Return);
+    mouse(QEvent::MouseButtonPress, lever, 5000, Qt::LeftButton);
+    QAccessible::queryAccessibleInterface(form->ImgLev0)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(form->ImgLev1->isVisible());
+    EXPECT_EQ(credit(), "10");
+    mouse(QEvent::MouseButtonRelease, lever, 5100, Qt::NoButton);
+    EXPECT_EQ(credit(), "9");
+    EXPECT_EQ(platform.sounds().size(), 1);
+}
+
+// « QUITTER » held down by Space from the keyboard: a left release that
+// reaches it only through another button's hold is no click of it.
+TEST_F(Keyboard, AButtonHeldByAKeyIsNotClickedByAStrayLeftRelease)
+{
+    type(Qt::Key_Return);
+    type(Qt::Key_Tab);
+    ASSERT_EQ(focus(), form->BtnQuit);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(form->BtnQuit->isDown());
+    const QPoint quit(300, 455), reel(135, 250);
+    QWindow* w = form->windowHandle();
+    qt_handleMouseEvent(w, quit, w->mapToGlobal(quit), Qt::MiddleButton, Qt::MiddleButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, 6000);
+    qt_handleMouseEvent(w, reel, w->mapToGlobal(reel), Qt::MiddleButton | Qt::LeftButton,
+                        Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, 6100);
+    qt_handleMouseEvent(w, quit, w->mapToGlobal(quit), Qt::MiddleButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, 6200);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible()) << "the stray release clicked « QUITTER »";
+    qt_handleMouseEvent(w, quit, w->mapToGlobal(quit), Qt::NoButton, Qt::MiddleButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, 6300);
+    release(Qt::Key_Space);
+    EXPECT_FALSE(form->isVisible()) << "Space's own release works it";
+}
+
 TEST_F(Keyboard, MouseAndKeyOnTheLeverTogetherMakeOnePull)
 {
     const QPoint lever(763, 250);

@@ -171,7 +171,7 @@ TEST(Pictures, ThoseShownAtOpeningAreBuiltInDecodedAndPaintedInPlace)
 // the icon picture's own pixels.
 TEST(IconPicture, TheWindowIconHasBothSizes)
 {
-    const QIcon icon = KolbrixIcon();
+    const QIcon icon = kolbrixIcon();
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{64, 64}, {128, 128}}));
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(scale);
