@@ -3,18 +3,18 @@
 # folder and the setup program (NSIS). Included by the top-level file once
 # the program is defined, ahead of the tests.
 #
-# kolbrix-ico, which packs the desktop icons into the program's .ico, runs on
-# the build machine: a native build makes it (`cmake --build DIR --target
-# kolbrix-ico`, beside kolbrix-odds in DIR/tools), and a cross build takes it
-# from KOLBRIX_HOST_TOOLS, as it takes the other generators.
+# kolbrix-ico, which packs the desktop icons into the program's .ico, is a
+# generator like the others (cmake/generators.cmake): a cross build takes the
+# build machine's from KOLBRIX_HOST_TOOLS. A native build makes it only when
+# asked (`--target kolbrix-ico`), for a cross build to use.
 set(kolbrix_windows_dir ${PROJECT_SOURCE_DIR}/packaging/windows)
 
-if(NOT CMAKE_CROSSCOMPILING)
-  add_executable(kolbrix-ico EXCLUDE_FROM_ALL ${kolbrix_windows_dir}/ico_main.cpp)
+kolbrix_generator(kolbrix-ico ${kolbrix_windows_dir}/ico_main.cpp)
+if(TARGET kolbrix-ico)
   target_link_libraries(kolbrix-ico PRIVATE Qt6::Gui)
-  set_target_properties(kolbrix-ico PROPERTIES
-    AUTOMOC OFF AUTOUIC OFF
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  if(NOT WIN32)
+    set_target_properties(kolbrix-ico PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endif()
 
 if(NOT WIN32)
@@ -22,31 +22,18 @@ if(NOT WIN32)
 endif()
 
 # --- The executable's own resources ---------------------------------------
-if(TARGET kolbrix-ico)
-  set(kolbrix_ico_program $<TARGET_FILE:kolbrix-ico>)
-elseif(KOLBRIX_HOST_TOOLS)
-  set(kolbrix_ico_program ${KOLBRIX_HOST_TOOLS}/kolbrix-ico)
-  if(NOT EXISTS ${kolbrix_ico_program})
-    message(FATAL_ERROR "KOLBRIX_HOST_TOOLS: no ${kolbrix_ico_program}; build the target "
-                        "kolbrix-ico natively first")
-  endif()
-else()
-  message(FATAL_ERROR "A cross build for Windows needs kolbrix-ico: set KOLBRIX_HOST_TOOLS to the "
-                      "tools/ folder of a native build")
-endif()
-
 set(kolbrix_win_dir ${CMAKE_BINARY_DIR}/windows)
 set(KOLBRIX_ICO ${kolbrix_win_dir}/kolbrix.ico)
 # The desktop icons at every size they are drawn at.
 set(kolbrix_ico_sources)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size IN LISTS KOLBRIX_ICON_SIZES)
   list(APPEND kolbrix_ico_sources ${KOLBRIX_ICONS_DIR}/${size}x${size}/apps/kolbrix.png)
 endforeach()
 add_custom_command(
   OUTPUT ${KOLBRIX_ICO}
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-          ${kolbrix_ico_program} ${KOLBRIX_ICO} ${kolbrix_ico_sources}
-  DEPENDS ${kolbrix_ico_sources} ${kolbrix_ico_program}
+          ${kolbrix-ico_run} ${KOLBRIX_ICO} ${kolbrix_ico_sources}
+  DEPENDS ${kolbrix_ico_sources} ${kolbrix-ico_depends}
   COMMENT "Packing the icons into kolbrix.ico"
   VERBATIM)
 add_custom_target(kolbrix_ico DEPENDS ${KOLBRIX_ICO})
@@ -73,6 +60,8 @@ add_dependencies(kolbrix kolbrix_ico)
 # them) and the licence, zipped as it is and installed as it is.
 set(kolbrix_stage_name kolbrix-${PROJECT_VERSION})
 set(kolbrix_stage ${kolbrix_win_dir}/stage/${kolbrix_stage_name})
+# The program as the player gets it, in the zip and the setup.
+set(KOLBRIX_SHIPPED_EXE ${kolbrix_stage}/kolbrix.exe)
 set(KOLBRIX_ZIP ${CMAKE_BINARY_DIR}/kolbrix-${PROJECT_VERSION}-win64.zip)
 set(KOLBRIX_SETUP ${CMAKE_BINARY_DIR}/kolbrix-${PROJECT_VERSION}-setup.exe)
 # The licence with Windows' line ends, for Notepad.
@@ -106,8 +95,10 @@ add_custom_command(
   OUTPUT ${KOLBRIX_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${kolbrix_win_dir}/stage
   COMMAND ${CMAKE_COMMAND} -E make_directory ${kolbrix_stage}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kolbrix> ${KOLBRIX_SOUND_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KOLBRIX_SOUND_FILES}
           ${kolbrix_win_dir}/LICENSE.txt ${kolbrix_stage}
+  # The player's copy without the debugging symbols the build keeps.
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${KOLBRIX_SHIPPED_EXE} $<TARGET_FILE:kolbrix>
   COMMAND ${CMAKE_COMMAND} -E chdir ${kolbrix_win_dir}/stage
           ${CMAKE_COMMAND} -E tar cf ${KOLBRIX_ZIP} --format=zip "--mtime=${kolbrix_zip_time}"
           ${kolbrix_stage_name}/kolbrix.exe ${kolbrix_stage_name}/${KOLBRIX_SPIN_SOUND}

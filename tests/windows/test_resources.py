@@ -6,7 +6,8 @@ not long-path aware, Windows Vista to 10, UTF-8); its version; its icon, the
 one kolbrix.ico holds: the desktop icon at every size it is drawn at, the
 64 px one a 32-bit bitmap with its mask, fully opaque, and each the very
 pixels of the PNG drawn for that size; and the zip: the program, its two
-sounds and the licence in one folder.
+sounds and the licence in one folder, the program without the build's
+debugging symbols.
 
 usage: test_resources.py KOLBRIX.EXE KOLBRIX.ICO ICONS_DIR ZIP SOUND_DIR OBJDUMP WINDRES VERSION
 """
@@ -36,6 +37,9 @@ def check(ok, what):
 
 # --- The PE header: a program with a window, Windows' DLLs alone ----------
 headers = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+sections = subprocess.run([objdump, "-h", exe], capture_output=True, text=True,
+                          check=True).stdout
+check(".debug_" not in sections, "the player's program carries the build's debugging symbols")
 check(re.search(r"^Subsystem\s+00000002\s+\(Windows GUI\)", headers, re.M),
       "not a Windows GUI program (a console would open with it)")
 dlls = sorted({d.lower() for d in re.findall(r"DLL Name: (\S+)", headers)})

@@ -19,11 +19,10 @@ set(KOLBRIX_WINE_ENVIRONMENT
   WINEPREFIX=${KOLBRIX_WINEPREFIX} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
   WINEQT_FORCE_STDERR_LOGGING=1 "WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu")
 
-# kolbrix_wine_test(NAME HOME): the test NAME, a program built here, run under
-# Wine on the offscreen platform with HOME (a folder of this machine) as its
-# home.
+# kolbrix_wine_test(NAME HOME): the test NAME, a program built here with the
+# offscreen platform (qt_import_plugins), run under Wine on it with HOME (a
+# folder of this machine) as its home.
 function(kolbrix_wine_test name home)
-  qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${KOLBRIX_WINE_ENVIRONMENT};WINEQT_QPA_PLATFORM=offscreen;WINEQT_ASSUME_STDERR_HAS_CONSOLE=1;WINEHOME=Z:${home}"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:"
