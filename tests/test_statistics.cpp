@@ -740,6 +740,17 @@ TEST_F(Stats, AHomeThatCannotBeWrittenIsToldInTheWindow)
         EXPECT_EQ(form->stats().all().draws, 1);
         EXPECT_TRUE(notice().contains(file)) << notice().toStdString();
         EXPECT_EQ(credit(), "9");
+        // Once the way is clear, the pull that waited and the next one are
+        // written, each once.
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        seedDraws(seedPaying(QString()));
+        pull();
+        platform.clock.advance(kSpin);
+        form->stats().flush();
+        EXPECT_TRUE(form->stats().kept());
+        EXPECT_EQ(stored().pulls, 2);
+        EXPECT_EQ(stored().draws, 2);
         form.reset();
         QDir(folder).removeRecursively();
         QFile::remove(folder);

@@ -12,9 +12,7 @@
 #include "platform/surface.h"
 #include "resources/art/palette.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
@@ -47,29 +45,9 @@ QImage creditBox(const QString& text)
 QImage messageBox(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kolbrix"), text, QMessageBox::Ok);
-    // Shown, so that the box lays itself out exactly as on screen; and
-    // active with its button focused, as the game's is, for a style that
-    // marks the focused button (Windows').
+    // Shown, so that the box lays itself out exactly as on screen.
     box.show();
-    box.activateWindow();
-    for (QDeadlineTimer until(5000); !box.isActiveWindow() && !until.hasExpired();) {
-        QEventLoop wait;
-        QTimer::singleShot(5, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    box.button(QMessageBox::Ok)->setFocus();
-    // Once still: a style may ease the button into its focused look.
-    QImage shot = box.grab().toImage();
-    for (QDeadlineTimer until(3000); !until.hasExpired();) {
-        QEventLoop wait;
-        QTimer::singleShot(50, &wait, &QEventLoop::quit);
-        wait.exec();
-        const QImage next = box.grab().toImage();
-        if (next == shot)
-            break;
-        shot = next;
-    }
-    return shot;
+    return box.grab().toImage();
 }
 
 bool save(const QImage& image, const char* outdir, int index)

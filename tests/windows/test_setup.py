@@ -34,6 +34,30 @@ import board
 from board import Draws, MouseTable, Reader, Tally, centre, losing, winning
 
 
+def button_band(inside):
+    """Where the band of a Windows message box's button begins: the box sets
+    it below the text, in a colour of its own."""
+    ground = inside.pixel(0, inside.height - 1)
+    top = inside.height - 1
+    while top > 0 and inside.pixel(0, top - 1) == ground:
+        top -= 1
+    return top
+
+
+class WineReader(Reader):
+    """Reads a win message by its text alone: the focus mark on its button
+    comes as Windows activates the box, sooner or later than on the
+    painter's own box."""
+
+    def gain(self, message):
+        text = message.crop(0, 0, message.width, button_band(message))
+        for gain, ref in self._messages.items():
+            if (ref.width, ref.height) == (message.width, message.height) and \
+                    ref.crop(0, 0, ref.width, button_band(ref)) == text:
+                return gain
+        return None
+
+
 class WineTable(MouseTable):
     """A game played with the mouse under Wine, whose X11 driver marks no
     box modal to the window manager (the box is modal to Windows)."""
@@ -52,12 +76,13 @@ class WineTable(MouseTable):
         return got if place and now - self._since >= self.STILL else None
 
     def close_message(self, box, info, inside):
-        # Windows' message box sets its button on a band of a colour of its
-        # own, below the text: the button is looked for in that band.
-        ground = inside.pixel(0, inside.height - 1)
-        top = inside.height - 1
-        while top > 0 and inside.pixel(0, top - 1) == ground:
-            top -= 1
+        # Once Wine has made the box the active window, as a player clicks:
+        # before, the click only makes it so.
+        root = self.desk.x.root.id
+        wait_for("the message to be the active window",
+                 lambda: (self.desk.property(root, "_NET_ACTIVE_WINDOW") or [None])[0] == box,
+                 board.WAIT)
+        top = button_band(inside)
         x, y, w, h = board.button_in(inside.crop(0, top, inside.width, inside.height - top))
         self.desk.move_pointer(info["x"] + x + w // 2, info["y"] + top + y + h // 2)
         self.desk.click(1)
@@ -341,7 +366,7 @@ def setup_played_and_uninstalled(desk):
         try:
             run.program = windows_path(os.path.join(installed, "kolbrix.exe"))
             # The reference painter on the same display, before the game.
-            read = Reader(desk, tool, credits=range(0, 41), faces=True)
+            read = WineReader(desk, tool, credits=range(0, 41), faces=True)
             tally = Tally()
             table = WineTable(run, desk, read, tally, Draws(PLAN))
             # A pull that pays nothing: its cards, and the spin sound to its end.
@@ -409,7 +434,7 @@ def zip_played_from_any_folder(desk):
         rec = Recorder(server, os.path.join(desk.workdir, "monitor.raw"))
         try:
             run.program = os.path.join(game_dir, "kolbrix.exe")
-            read = Reader(desk, tool, credits=range(0, 11), faces=True)
+            read = WineReader(desk, tool, credits=range(0, 11), faces=True)
             table = WineTable(run, desk, read, Tally(), Draws(losing(2)))
             at = rec.samples_so_far()
             table.settle(table.burst(table.pull, lambda: table.pulled < 1))
@@ -433,7 +458,7 @@ def session_end_closes_the_game(desk):
         z.extractall(folder)
     (unpacked,) = os.listdir(folder)
     run.program = os.path.join(folder, unpacked, "kolbrix.exe")
-    read = Reader(desk, tool, credits=range(0, 11), faces=True)
+    read = WineReader(desk, tool, credits=range(0, 11), faces=True)
     table = WineTable(run, desk, read, Tally(), Draws(losing(2)))
     table.settle(table.burst(table.pull, lambda: table.pulled < 1))
     # Windows asks every top-level window whether the session may end, then
