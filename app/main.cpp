@@ -1,16 +1,19 @@
 // Program entry: the command line, the application, its one window and the
 // event loop. The real platform is wired together here and nowhere else.
+#include "app/console.h"
 #include "app/systemplatform.h"
 #include "app/termination.h"
 #include "main/formappli.h"
 #include "main/settings.h"
 #include "main/sounds.h"
+#include "platform/settingsformat.h"
 #include "platform/sound.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QScreen>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +175,8 @@ int play(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    useStartingConsole();
+    QSettings::setDefaultFormat(settingsFormat());
     QCoreApplication::setOrganizationName(QLatin1String(settings::kOrganization));
     QCoreApplication::setApplicationName(QLatin1String(settings::kApplication));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRIX_VERSION));

@@ -5,13 +5,13 @@
 #include "platform/afterfirstpaint.h"
 #include "platform/messagebox.h"
 #include "platform/sound.h"
-#include "platform/soundout/canberraoutput.h"
+#include "platform/soundout/systemoutput.h"
 #include "platform/tickcount.h"
 #include "platform/timer.h"
 
 struct SystemPlatform::Impl {
     std::unique_ptr<CardLibrary> cards = makeCardLibrary();
-    SoundPlayer sound {makeCanberraOutput};
+    SoundPlayer sound {makeSystemSoundOutput};
     // Connected and decoded ahead, so that even the first pull's sound
     // starts at once; but only once the window is on screen, as the
     // connection and the decoding would hold up its first frame. The rules

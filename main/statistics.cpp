@@ -178,6 +178,9 @@ private:
 // One wait for the lock is this long at most; then the events wait for the
 // next write.
 constexpr int kLockWaitMs = 3000;
+// A write the system refuses is tried again this many times, this far apart.
+constexpr int kWriteTries = 20;
+constexpr int kWriteRetryMs = 25;
 
 void StatisticsStore::check()
 {
@@ -211,9 +214,27 @@ bool StatisticsStore::writeUnderLock(QStringList* damaged)
     for (const auto& [key, value] : otherSettings_)
         s.setValue(key, value);
     const bool writing = adding || !otherSettings_.empty();
-    if (writing)
+    bool written = s.status() == QSettings::NoError && s.isWritable();
+    if (writing) {
         s.sync();
-    if (s.status() != QSettings::NoError || !s.isWritable()) {
+        written = s.status() == QSettings::NoError && s.isWritable();
+        // On Windows a file another program has open for reading (another
+        // game looking at it, an indexer) cannot be replaced: the write
+        // fails for a moment. The keys wait in the file's shared copy, and a
+        // fresh look writes them; no other game writes under the lock.
+        for (int i = 0; !written && s.isWritable() && i < kWriteTries; ++i) {
+            QThread::msleep(kWriteRetryMs);
+            const QSettings again = settings::open();
+            written = again.status() == QSettings::NoError;
+        }
+        if (!written) {
+            // The keys given up on would otherwise be written by the next
+            // look at the file, as well as added again then: they go back to
+            // what the file holds.
+            writeTally(s, stored);
+        }
+    }
+    if (!written) {
         known_ = stored;
         return false;
     }
@@ -224,10 +245,11 @@ bool StatisticsStore::writeUnderLock(QStringList* damaged)
     // QSettings reads its file again only when its size or time has
     // changed: another game's write of the same size within one tick of the
     // file system's clock would go unseen here, and be written over. So
-    // each write leaves the file later than the one before it.
+    // each write leaves the file later than the one before it (the file
+    // opened for writing: Windows sets its times only so).
     QFile file(fileName_);
     if (writing && before.isValid() && QFileInfo(fileName_).lastModified() <= before
-        && file.open(QIODevice::ReadOnly))
+        && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         file.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
     return true;
 }

@@ -150,6 +150,9 @@ QStringList SoundPlayer::defaultFolders()
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (exeDir.isEmpty())
         return {};
+    // A system with no data folder apart from the program's has none named.
+    if (sizeof(DATA_SUBDIR) == 1)
+        return {exeDir};
     return {exeDir, QDir::cleanPath(exeDir + QStringLiteral("/../" DATA_SUBDIR))};
 }
 

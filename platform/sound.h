@@ -47,7 +47,8 @@ public:
 
     // Where `name` would be played from, or empty when it is not there.
     static QString locate(const QString& name, const QStringList& folders = defaultFolders());
-    // Beside the executable, then the installed data folder.
+    // Beside the executable, then the installed data folder where the system
+    // has one apart from the program (not on Windows).
     static QStringList defaultFolders();
 
     // Whether the file at `path` is a sound the output would play: it may

@@ -24,20 +24,13 @@ std::vector<quint32> testTicks()
     return text.isEmpty() ? std::vector<quint32> {} : ticks;
 }
 
-quint32 monotonicTickCount()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return tickCountAt(ts);
-}
-
 } // namespace
 
 quint32 systemTickCount()
 {
     static const std::vector<quint32> fixed = testTicks();
     if (fixed.empty())
-        return monotonicTickCount();
+        return clockTickCount();
     static std::atomic<std::size_t> next {0};
     return fixed[next++ % fixed.size()];
 }

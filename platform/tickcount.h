@@ -13,5 +13,9 @@
 // Unset, as for every player, or not such a list, it is the clock.
 quint32 systemTickCount();
 
+// The system's count itself, whatever a test asks for: the monotonic
+// clock's milliseconds (tickcount_posix.cpp); GetTickCount on Windows.
+quint32 clockTickCount();
+
 // The tick count at one reading of the monotonic clock.
 quint32 tickCountAt(const timespec& monotonic);

@@ -1,22 +1,21 @@
 #include "platform/timer.h"
 
+#include "platform/timerclock.h"
+
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
 using Clock = QtTimerEngine::Clock;
-// How early a beat may come; anything more is not the engine's rounding.
-constexpr auto kMostEarly = std::chrono::milliseconds(1);
-// How long ago an input's stamp may say it was made. X servers and Wayland
-// compositors on Linux stamp input with the machine's monotonic clock, ours,
-// in whole milliseconds that wrap at 2^32; a stamp that does not read as a
-// moment just past is from another clock (a display on another machine, a
-// made-up event) and is not used.
+// How long ago an input's stamp may say it was made. Stamps are whole
+// milliseconds of the window system's clock that wrap at 2^32 (on Linux the
+// machine's monotonic clock, ours: timerclock.h); a stamp that does not read
+// as a moment just past is from another clock (a display on another machine,
+// a made-up event) and is not used.
 constexpr quint32 kInputAgeMs = 50;
 
 // The inputs being handled, innermost last: a handler may open a modal
@@ -51,9 +50,8 @@ public:
     Clock::time_point due;
     std::chrono::milliseconds interval {0};
 
-    // Qt counts whole milliseconds and its event loop wakes up to one late:
-    // armed for the whole milliseconds left, a beat comes at most a
-    // millisecond early, and fire() waits out the rest.
+    // Qt counts whole milliseconds: armed for the whole milliseconds left, a
+    // beat comes at most beatMostEarly() early, and fire() waits out the rest.
     void arm(Clock::time_point now)
     {
         const auto left = std::chrono::floor<std::chrono::milliseconds>(due - now);
@@ -66,8 +64,8 @@ QtTimerEngine::Beat* QtTimerEngine::beatOf(const TTimer& timer)
     return timer.findChild<Beat*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QtTimerEngine::QtTimerEngine(Now now)
-    : now_(std::move(now))
+QtTimerEngine::QtTimerEngine(Now now, const InputStamps& stamps)
+    : now_(std::move(now)), stamps_(stamps)
 {
 }
 
@@ -97,14 +95,17 @@ QtTimerEngine::Clock::time_point QtTimerEngine::countFrom() const
     const InputStamp* input = currentInput();
     if (!input || input->loopLevel != level)
         return now;
+    const std::optional<Clock::time_point> origin = stamps_.origin();
+    if (!origin)
+        return now;
     using std::chrono::milliseconds;
-    const auto nowMs = std::chrono::floor<milliseconds>(now.time_since_epoch());
+    const auto nowMs = std::chrono::floor<milliseconds>(now - *origin);
     const quint32 age = quint32(nowMs.count()) - quint32(input->ms);
     if (age > kInputAgeMs)
         return now;
     // The stamp names the millisecond the input came in: take its middle.
     const Clock::time_point made
-        = Clock::time_point(nowMs - milliseconds(age)) + std::chrono::microseconds(500);
+        = *origin + nowMs - milliseconds(age) + std::chrono::microseconds(500);
     return std::min(made, now);
 }
 
@@ -132,8 +133,9 @@ void QtTimerEngine::fire(Beat& beat, TTimer& timer)
 {
     const Clock::time_point due = beat.due;
     // A frame goes out when it is due, not up to a millisecond before.
-    if (const auto early = due - now_(); early > Clock::duration::zero() && early <= kMostEarly)
-        std::this_thread::sleep_for(early);
+    // Anything earlier than a beat may come is not the engine's rounding.
+    if (const auto early = due - now_(); early > Clock::duration::zero() && early <= beatMostEarly())
+        waitBriefly(early);
     // Skip beats missed while the loop was held up, as QTimer does.
     const Clock::time_point now = now_();
     do

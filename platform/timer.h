@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/timerclock.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -81,7 +83,9 @@ public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
-    explicit QtTimerEngine(Now now = Clock::now);
+    // `stamps` reads the stamps on input (timerclock.h).
+    explicit QtTimerEngine(Now now = Clock::now,
+                           const InputStamps& stamps = InputStamps::system());
     void start(TTimer& timer, int intervalMs) override;
     void stop(TTimer& timer) override;
     quint32 ticks() const override;
@@ -97,6 +101,7 @@ private:
         int loopLevel;
     };
     Now now_;
+    const InputStamps& stamps_;
     std::vector<Delivery> delivering_;
 
     static Beat* beatOf(const TTimer& timer);

@@ -2,7 +2,8 @@
 # Builds Kolbrix with its tests (installing what it needs) and runs them all:
 # the stress and window tests under AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer first, then every test of the ordinary build, the
-# real-display ones under a private X server included.
+# real-display ones under a private X server included; then the Windows
+# build's tests under Wine (scripts/windows.sh).
 #
 # It builds in build-test and build-asan inside the checkout, or inside
 # KOLBRIX_BUILD_DIR when that is set. A checkout that may not be written to
@@ -36,6 +37,17 @@ cmake --build "$build" -j"$(nproc)"
 cd "$build"
 status=0
 ctest --output-on-failure --no-label-summary -LE long -j2 --timeout 600 | tee ctest.log || status=$?
-# ctest ends on its timings and the failures' list: end on the count.
-grep -E "tests passed, [0-9]+ tests failed out of" ctest.log | tail -n 1
+# Then the Windows game, cross-built and played under Wine; its Qt is built
+# once (about 25 minutes on two cores) and kept in the cache folder.
+# KOLBRIX_WINDOWS=0 leaves it out.
+if [ "${KOLBRIX_WINDOWS:-1}" != 0 ]; then
+  bash "$root/scripts/windows.sh" "$base/build-windows" 2>&1 | tee "$build/windows.log" \
+    || status=$((status ? status : 1))
+fi
+# ctest ends on its timings and the failures' list: end on the counts.
+grep -E "tests passed, [0-9]+ tests failed out of" ctest.log | tail -n 1 | sed 's/^/Linux: /'
+if [ "${KOLBRIX_WINDOWS:-1}" != 0 ]; then
+  grep -E "tests passed, [0-9]+ tests failed out of" "$build/windows.log" | tail -n 1 \
+    | sed 's/^/Windows: /' | grep . || echo "Windows: not built (see $build/windows.log)"
+fi
 exit "$status"

@@ -193,9 +193,7 @@ TEST_F(Menu, SoundOffIsTheMuteOfTheMKeyAndIsKept)
     form = std::make_unique<TFormAppli>(platform);
     EXPECT_TRUE(form->soundMuted());
     EXPECT_TRUE(platform.soundMuted);
-    EXPECT_TRUE(QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"))
-                    .value(QStringLiteral("sound/muted"))
-                    .toBool());
+    EXPECT_TRUE(gameSettingsFile().value(QStringLiteral("sound/muted")).toBool());
 }
 
 TEST_F(Menu, SizeEntriesSetTheSizeChoiceAndShowIt)
@@ -225,7 +223,7 @@ TEST_F(Menu, AboutTellsVersionLicenceDeckAndSettings)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     const QString text = window->findChild<QLabel*>(QStringLiteral("TexteAPropos"))->text();
-    const QString settings = QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix")).fileName();
+    const QString settings = gameSettingsFile().fileName();
     for (const QString& needed : {QStringLiteral("Kolbrix " KOLBRIX_VERSION), QStringLiteral("GNU General Public License"),
                                   QStringLiteral("« Paris »"), QStringLiteral("kdegames-card-data-kf5"),
                                   settings})
@@ -595,9 +593,12 @@ TEST(Settings, OneFileByEveryWay)
 {
     OwnSettings own;
     EXPECT_EQ(QSettings().fileName(), settings::open().fileName());
-    EXPECT_EQ(QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix")).fileName(),
-              settings::open().fileName());
-    EXPECT_TRUE(settings::open().fileName().endsWith(QStringLiteral("/kolbrix/kolbrix.conf")));
+    EXPECT_EQ(gameSettingsFile().fileName(), settings::open().fileName());
+    // The desktop's settings file on Linux, an INI file on Windows.
+    const QString file = QSettings::defaultFormat() == QSettings::IniFormat
+        ? QStringLiteral("/kolbrix/kolbrix.ini")
+        : QStringLiteral("/kolbrix/kolbrix.conf");
+    EXPECT_TRUE(settings::open().fileName().endsWith(file)) << qPrintable(settings::open().fileName());
 }
 
 } // namespace

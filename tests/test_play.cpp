@@ -104,7 +104,11 @@ TEST(PlayOnTheRunningEngine, TheSpinCountsFromTheStampedRelease)
     using Clock = QtTimerEngine::Clock;
     using std::chrono::milliseconds;
     Clock::time_point now = Clock::time_point {} + std::chrono::hours(2);
-    QtTimerEngine engine {[&now] { return now; }};
+    // Input stamped with the clock's own milliseconds, as X servers do (a
+    // window system stamping from elsewhere is read once that is learnt).
+    InputStamps stamps;
+    stamps.note(0, Clock::time_point {});
+    QtTimerEngine engine {[&now] { return now; }, stamps};
     FakePlatform::Options options;
     options.timers = &engine;
     FakePlatform platform(options);

@@ -46,7 +46,7 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+    return gameSettingsFile();
 }
 
 // The test screens (tests/support/screens.json): a large one, and the two

@@ -3,8 +3,9 @@
 // output is a recording stand-in that can be held, as a hung sound server
 // would hold the real one; the real one is heard in the display tests.
 #include "platform/sound.h"
-#include "platform/soundout/canberraoutput.h"
 #include "platform/soundoutput.h"
+
+#include "wavebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,6 @@ using namespace std::chrono_literals;
 
 // Long enough for any machine, short enough to fail fast.
 constexpr auto kPatience = 5s;
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The current folder, changed for one test.
 class InFolder {
@@ -193,10 +187,12 @@ TEST(SoundLookup, BareNamesFromTheGivenFoldersInOrderAndNowhereElse)
         EXPECT_EQ(SoundPlayer::locate(QString::fromLatin1(c.name), folders), c.expected) << c.name;
 }
 
+// The program's folder first; what follows it is the system's (see
+// test_sound_<system>.cpp).
 TEST(SoundLookup, TheDefaultFoldersAreTheProgramsOwn)
 {
     const QStringList folders = SoundPlayer::defaultFolders();
-    ASSERT_EQ(folders.size(), 2);
+    ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders[0], QCoreApplication::applicationDirPath());
     for (const QString& f : folders)
         EXPECT_TRUE(QDir::isAbsolutePath(f)) << qPrintable(f);
@@ -373,30 +369,6 @@ TEST(SoundPlayer, WithNoOutputAtAllTheGameGoesOnSilently)
 
 // --- Which files the output plays ----------------------------------------
 
-// A wave file image: `format` 1 for PCM, 3 for floating point; samples of
-// `bits` bits, little-endian, taken from `values`.
-QByteArray waveFile(int format, int bits, int channels, const QList<qint32>& values)
-{
-    QByteArray data;
-    for (qint32 v : values)
-        for (int byte = 0; byte < bits / 8; ++byte)
-            data += char((v >> (8 * byte)) & 0xff);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const int rate = 22050;
-    const int frameBytes = channels * bits / 8;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(format) << quint16(channels) << quint32(rate)
-        << quint32(rate * frameBytes) << quint16(frameBytes) << quint16(bits);
-    out.writeRawData("data", 4);
-    out << quint32(data.size());
-    out.writeRawData(data.constData(), int(data.size()));
-    return bytes;
-}
-
 TEST(SoundFile, PlayableOnlyWhenTheOutputReadsSoundFromIt)
 {
     using P = SoundPlayer::Playable;
@@ -431,29 +403,6 @@ TEST(SoundFile, PlayableOnlyWhenTheOutputReadsSoundFromIt)
     QDir(dir.path()).mkdir("folder.wav");
     for (const QString& path : {dir.filePath("missing.wav"), dir.filePath("folder.wav"), QString()})
         EXPECT_EQ(SoundPlayer::playable(path), P::Missing) << qPrintable(path);
-}
-
-// --- The Linux output, with no sound server -------------------------------
-
-TEST(CanberraOutput, WithNoSoundServerEveryCallReturnsAndPlaysNothing)
-{
-    QTemporaryDir dir;
-    const QString wave = dir.filePath("a.wav");
-    writeFile(wave, waveFile(1, 16, 1, {0, 1000, -1000, 0}));
-    writeFile(dir.filePath("client.conf"), "autospawn = no\n");
-    // A server's socket that nothing listens on, and no server started.
-    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-server")));
-    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(dir.filePath("client.conf")));
-    {
-        std::unique_ptr<SoundOutput> out = makeCanberraOutput();
-        ASSERT_TRUE(out);
-        out->prepare(wave);
-        for (int i = 0; i < 3; ++i)
-            out->play(wave, SoundOutput::Clock::now() + 1s);
-        out->play(QString(), SoundOutput::Clock::now() + 1s);
-    }
-    qunsetenv("PULSE_SERVER");
-    qunsetenv("PULSE_CLIENTCONFIG");
 }
 
 } // namespace

@@ -49,7 +49,7 @@ unsigned seedFromEnvironment()
 // keys written out as the file has them.
 Tally stored()
 {
-    QSettings s(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+    QSettings s = gameSettingsFile();
     const auto n = [&s](const char* key) { return s.value(QLatin1String(key)).toLongLong(); };
     Tally t;
     t.pulls = n("stats/pulls");
@@ -525,7 +525,7 @@ TEST(StatisticsInAnotherProcess, PlaysAsItIsTold)
     const QStringList order = qEnvironmentVariable("KOLBRIX_STATS_CHILD").split(u'|');
     if (order.size() != 3)
         GTEST_SKIP() << "played by the tests that start a second game";
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, order[0]);
+    QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, order[0]);
     Statistics game(nullptr);
     for (int i = 0; i < order[1].toInt(); ++i) {
         game.pulled(9);
@@ -605,7 +605,7 @@ TEST_F(TwoProcesses, TwoGamesAtOnceAddUp)
 // A file holding some play.
 Tally writeSoundFile()
 {
-    QSettings s(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+    QSettings s = gameSettingsFile();
     Tally t;
     t.pulls = t.draws = 40;
     t.wins = t.lineWins[6] = 4;
@@ -653,7 +653,7 @@ TEST_F(Stats, AValueThatIsNoCountStartsAfreshAndTheWindowSaysSo)
         form.reset();
         QFile::remove(settings::open().fileName());
         Tally expected = writeSoundFile();
-        QSettings(QStringLiteral("kolbrix"), QStringLiteral("kolbrix")).setValue(QLatin1String(r.key), r.bad);
+        gameSettingsFile().setValue(QLatin1String(r.key), r.bad);
         restart();
         // That figure from nothing, the others as they were.
         (r.field ? expected.*r.field : expected.lineWins[6]) = 0;
@@ -685,7 +685,7 @@ TEST_F(Stats, AValueThatIsNoCountStartsAfreshAndTheWindowSaysSo)
 
 TEST_F(Stats, TheLargestHonestCountsAreKept)
 {
-    QSettings s(QStringLiteral("kolbrix"), QStringLiteral("kolbrix"));
+    QSettings s = gameSettingsFile();
     s.setValue(QStringLiteral("stats/pulls"), QStringLiteral("2000000000"));
     s.setValue(QStringLiteral("stats/won"), QStringLiteral("100000000000"));
     s.setValue(QStringLiteral("stats/biggest"), QStringLiteral("50"));
@@ -740,6 +740,17 @@ TEST_F(Stats, AHomeThatCannotBeWrittenIsToldInTheWindow)
         EXPECT_EQ(form->stats().all().draws, 1);
         EXPECT_TRUE(notice().contains(file)) << notice().toStdString();
         EXPECT_EQ(credit(), "9");
+        // Once the way is clear, the pull that waited and the next one are
+        // written, each once.
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        seedDraws(seedPaying(QString()));
+        pull();
+        platform.clock.advance(kSpin);
+        form->stats().flush();
+        EXPECT_TRUE(form->stats().kept());
+        EXPECT_EQ(stored().pulls, 2);
+        EXPECT_EQ(stored().draws, 2);
         form.reset();
         QDir(folder).removeRecursively();
         QFile::remove(folder);

@@ -20,6 +20,16 @@ struct Log {
     std::vector<std::pair<qint64, int>> ticks; // (time, timer number)
 };
 
+// Runs `loop` until a tick's handler ends it: the event loop waits for the
+// ticks rather than polling (processEvents(WaitForMoreEvents) would go on
+// waiting after a tick on Windows, where only the loop's end stops it). Ten
+// seconds at most, so a tick that never comes fails the test.
+void waitIn(QEventLoop& loop)
+{
+    QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 struct Clocked : ::testing::Test {
     ManualClock clock;
     QObject owner;
@@ -168,7 +178,15 @@ struct QtEngine : ::testing::Test {
 
     const Clock::time_point t0 = Clock::time_point {} + std::chrono::hours(1);
     Clock::time_point now = t0;
-    QtTimerEngine engine {[this] { return now; }};
+    // Input stamped with the timers' clock itself, as X servers and Wayland
+    // compositors do; a window system whose stamps count from a moment of
+    // its own is read once that moment is learnt (timerclock.h).
+    InputStamps stamps = [] {
+        InputStamps s;
+        s.note(0, Clock::time_point {});
+        return s;
+    }();
+    QtTimerEngine engine {[this] { return now; }, stamps};
     QObject owner;
 
     TTimer* make(int intervalMs)
@@ -270,13 +288,12 @@ TEST_F(QtEngine, ARepeatingTimerSkipsTheBeatsAStallMissed)
     };
     t->setEnabled(true);
     now = t0 + ms(55); // held up past five beats
-    bool ticked = false;
+    QEventLoop loop;
     t->onTimer = [&, first = t->onTimer] {
         first();
-        ticked = true;
+        loop.quit();
     };
-    for (int pass = 0; pass < 1000 && !ticked; ++pass)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitIn(loop);
     ASSERT_EQ(ticks, 1);
     EXPECT_EQ(next, 60) << "the next beat after the stall, on the timer's pace";
 }
@@ -328,7 +345,7 @@ TEST_F(QtEngine, InsideAMessagesLoopClicksCountFromNowAndTicksFromTheirDueTime)
 }
 
 // A count started while an input is handled starts when the input was made,
-// as its stamp says: whole milliseconds of the machine's monotonic clock,
+// as its stamp says: whole milliseconds of the window system's clock,
 // wrapping at 2^32. A stamp that does not read as a moment of the last 50 ms
 // is from another clock and the count starts now.
 TEST_F(QtEngine, ACountStartedByAnInputCountsFromTheMomentItsStampNames)
@@ -411,20 +428,39 @@ TEST(QtEngineOnTheRealClock, TicksAreNeverEarly)
     auto* t = new TTimer(&owner, engine);
     constexpr int kIntervalMs = 7; // a whole number of ms that rounding would shift
     std::vector<Clock::duration> lateness;
+    QEventLoop loop;
     t->onTimer = [&] {
         const std::optional<Clock::time_point> next = engine.dueTime(*t);
         ASSERT_TRUE(next);
         lateness.push_back(Clock::now() - (*next - std::chrono::milliseconds(kIntervalMs)));
-        if (lateness.size() == 20)
+        if (lateness.size() == 20) {
             t->setEnabled(false);
+            loop.quit();
+        }
     };
     t->setInterval(kIntervalMs);
     t->setEnabled(true);
-    for (int pass = 0; pass < 100000 && t->enabled(); ++pass)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitIn(loop);
     ASSERT_EQ(lateness.size(), 20u);
     for (std::size_t i = 0; i < lateness.size(); ++i)
         EXPECT_GE(lateness[i].count(), 0) << "tick " << i << " came "
                                           << std::chrono::duration<double, std::micro>(-lateness[i]).count()
                                           << " us early";
+}
+
+// The last fraction of a millisecond before a tick is waited out: a wait
+// that ends early shows a frame before its time.
+TEST(BriefWait, LastsAtLeastItsSpan)
+{
+    using namespace std::chrono;
+    for (const steady_clock::duration span :
+         {steady_clock::duration(microseconds(50)), steady_clock::duration(microseconds(400)),
+          steady_clock::duration(microseconds(999)), steady_clock::duration(milliseconds(2))}) {
+        const steady_clock::time_point start = steady_clock::now();
+        waitBriefly(span);
+        const steady_clock::duration waited = steady_clock::now() - start;
+        EXPECT_GE(waited, span) << "a wait of " << duration_cast<microseconds>(span).count()
+                                << " us ended after " << duration_cast<microseconds>(waited).count()
+                                << " us";
+    }
 }

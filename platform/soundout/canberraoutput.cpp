@@ -5,6 +5,7 @@
 // libpulse's 30 s when it hangs), which the sound player's own thread takes;
 // a server that died is connected to afresh at the next sound.
 #include "platform/soundout/canberraoutput.h"
+#include "platform/soundout/systemoutput.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -167,4 +168,9 @@ void CanberraOutput::play(const QString& path, Clock::time_point startBy)
 std::unique_ptr<SoundOutput> makeCanberraOutput()
 {
     return std::make_unique<CanberraOutput>();
+}
+
+std::unique_ptr<SoundOutput> makeSystemSoundOutput()
+{
+    return makeCanberraOutput();
 }

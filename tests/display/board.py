@@ -560,6 +560,10 @@ class MouseTable(Table):
     another way), and its gain must be the draw's and be credited once it is
     closed."""
 
+    # Whether the window system marks a modal box so (Wine's own X11 driver
+    # does not: the box is modal to Windows, not to the window manager).
+    MODAL_MARKED = True
+
     def __init__(self, run, desk, read, tally, draws):
         super().__init__(desk, read, tally, run.start(desk, Kolbrix, env=draws.env()), draws)
         self.run = run
@@ -607,7 +611,8 @@ class MouseTable(Table):
         assert desk.property(box, "WM_NAME") == "Kolbrix", desk.property(box, "WM_NAME")
         transient = desk.property(box, "WM_TRANSIENT_FOR") or []
         assert transient == [game.wid], "message not over the game: %s" % transient
-        assert "_NET_WM_STATE_MODAL" in desk.prop_words(box, "_NET_WM_STATE")
+        if self.MODAL_MARKED:
+            assert "_NET_WM_STATE_MODAL" in desk.prop_words(box, "_NET_WM_STATE")
 
         # Until the window manager has placed it and Qt has drawn it.
         self._last_look = None

@@ -13,10 +13,12 @@
 #include "resources/art/palette.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -70,9 +72,15 @@ bool cardFaces(const char* outdir)
             std::fprintf(stderr, "the card library painted no card %d\n", code);
             return false;
         }
-        // The face itself, not the stand-in shown until it is made.
-        while (cards->awaitingFaces())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The face itself, not the stand-in shown until it is made: looked
+        // for every few milliseconds, as the face's coming wakes no wait on
+        // every system (on Windows processEvents() may deliver it, then go on
+        // waiting for another event).
+        while (cards->awaitingFaces()) {
+            QEventLoop wait;
+            QTimer::singleShot(5, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
         if (!save(surface.image(), outdir, code))
             return false;
     }

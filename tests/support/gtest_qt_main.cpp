@@ -1,7 +1,10 @@
 // GoogleTest entry for tests that need a QApplication (widgets, pixmaps,
 // fonts). Runs on whatever QT_QPA_PLATFORM says; ctest sets offscreen.
+#include "platform/settingsformat.h"
+#include "testsystem.h"
+
 #include <QApplication>
-#include <QStandardPaths>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,12 @@ int main(int argc, char** argv)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KOLBRIX_TEST_SCREENS);
-    // Settings the game keeps (the mute) go to a test location, never the
-    // user's own.
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings the game keeps (the mute) take the program's form and go to
+    // a test location, never the user's own.
+    QSettings::setDefaultFormat(settingsFormat());
+    useTestHome();
     QApplication app(argc, argv);
+    startTestEventLoops();
     // As the program names itself, so that QSettings() finds the game's file.
     QCoreApplication::setOrganizationName(QStringLiteral("kolbrix"));
     QCoreApplication::setApplicationName(QStringLiteral("kolbrix"));

@@ -1,0 +1,6 @@
+#include "platform/settingsformat.h"
+
+QSettings::Format settingsFormat()
+{
+    return QSettings::NativeFormat;
+}
