@@ -30,13 +30,14 @@ if [ "$drawn" != "$listed" ]; then
   failed=1
 fi
 
-for pair in "spin.wav $spin" "win.wav $win"; do
-  set -- $pair
+check_sound() {
   if ! cmp -s "$scratch/sounds/$1" "$2"; then
     echo "sound differs between runs: $(basename "$2")"
     failed=1
   fi
-done
+}
+check_sound spin.wav "$spin"
+check_sound win.wav "$win"
 
 [ "$failed" -eq 0 ] && echo "generators reproducible, $count pictures"
 exit "$failed"
