@@ -1,12 +1,17 @@
 """A private PulseAudio server for tests that make sound: nothing reaches
 the machine's own speakers, and nothing starts a server behind our back."""
 
+import array
 import os
 import signal
+import subprocess
+import wave
 
 from xkit import run_command, start_process, stop_process, wait_for
 
 SINK = "kolbrix_null"
+# The recorder's rate, the game's sounds' own.
+RATE = 44100
 
 
 class PulseServer:
@@ -70,3 +75,43 @@ class PulseServer:
         if self.proc.poll() is None:
             os.kill(self.proc.pid, signal.SIGCONT)
         stop_process(self.proc)
+
+
+class Recorder:
+    """Records the null sink's monitor: 16-bit mono samples to a file."""
+
+    def __init__(self, server, path):
+        self.path = path
+        self.out = open(path, "wb")
+        self.proc = start_process(
+            ["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
+             "--channels=1", "--latency-msec=20"],
+            path + ".log", server.env, stdout=self.out)
+        # The null sink mixes ahead by the latency it had before the recorder
+        # asked for less (seconds): a sound shows late until that has run out.
+        self.wait_samples(RATE * 5 // 2, 10.0)
+
+    def samples_so_far(self):
+        return os.path.getsize(self.path) // 2
+
+    def wait_samples(self, count, timeout=30.0):
+        wait_for("%d recorded samples" % count, lambda: self.samples_so_far() >= count, timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.out.close()
+        with open(self.path, "rb") as f:
+            samples = array.array("h", f.read())
+        # Kept beside the logs should the case fail.
+        with wave.open(self.path + ".wav", "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(samples.tobytes())
+        return samples

@@ -5,21 +5,16 @@ after a pull and shows in the mixer as the game's; the M key mutes it, for
 the next run too; a sound server that hangs, dies or was never there costs
 the sound only, never the game; a restarted one is used again."""
 
-import array
 import os
 import re
-import signal
-import subprocess
-import wave
 
 import board
 from board import Kolbrix, Reader
-from pulse import SINK, PulseServer
-from xkit import Run, start_process, wait_for
+from pulse import RATE, PulseServer, Recorder
+from xkit import Run, wait_for
 
 run = Run("sound")
 
-RATE = 44100
 # The mute's mark, in the table's top left corner.
 MARK = (26, 22, 34, 28)
 # Credits the box may show: no case here pulls more than four times, and a
@@ -28,46 +23,6 @@ CREDITS = range(0, 10 + 4 * max(board.GAINS) + 1)
 # Time allowed for the game to answer a player while its sound server hangs:
 # no more than without one.
 ANSWER_SECONDS = 1.0
-
-
-class Recorder:
-    """Records the null sink's monitor: 16-bit mono samples to a file."""
-
-    def __init__(self, server, path):
-        self.path = path
-        self.out = open(path, "wb")
-        self.proc = start_process(
-            ["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=1", "--latency-msec=20"],
-            path + ".log", server.env, stdout=self.out)
-        # The null sink mixes ahead by the latency it had before the recorder
-        # asked for less (seconds): a sound shows late until that has run out.
-        self.wait_samples(RATE * 5 // 2, 10.0)
-
-    def samples_so_far(self):
-        return os.path.getsize(self.path) // 2
-
-    def wait_samples(self, count, timeout):
-        wait_for("%d recorded samples" % count, lambda: self.samples_so_far() >= count, timeout)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.out.close()
-        with open(self.path, "rb") as f:
-            samples = array.array("h", f.read())
-        # Kept beside the logs should the case fail.
-        with wave.open(self.path + ".wav", "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(samples.tobytes())
-        return samples
 
 
 def rms(samples):

@@ -22,7 +22,6 @@ usage: test_setup.py SETUP.EXE OUT --zip ZIP --render-reference TOOL.EXE --facts
 import array
 import math
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -88,7 +87,7 @@ class WineTable(MouseTable):
         self.desk.click(1)
         self.desk.move_pointer(*board.OUTSIDE)
         return "by a click on OK"
-from pulse import SINK, PulseServer
+from pulse import RATE, PulseServer, Recorder
 from xkit import Run, run_command, start_process, wait_for
 
 # icewm leaves a Wine message box unfocused as it opens and keeps the
@@ -98,7 +97,6 @@ ZIP = sys.argv[sys.argv.index("--zip") + 1]
 del sys.argv[sys.argv.index("--zip"):sys.argv.index("--zip") + 2]
 SOUNDS = ("Sonrotation.wav", "Songain.wav")
 VERSION = os.path.basename(sys.argv[1]).split("-")[1]
-RATE = 44100
 # The player Wine runs as, and where Windows keeps the player's things.
 USER = os.environ.get("USER") or "root"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Kolbrix"
@@ -182,46 +180,6 @@ run = WineRun()
 
 
 # --- Sound ----------------------------------------------------------------
-
-class Recorder:
-    """Records the null sink's monitor: 16-bit mono samples to a file."""
-
-    def __init__(self, server, path):
-        self.path = path
-        self.out = open(path, "wb")
-        self.proc = start_process(
-            ["parec", "-d", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=1", "--latency-msec=20"],
-            path + ".log", server.env, stdout=self.out)
-        # The null sink mixes ahead by the latency it had before the
-        # recorder asked for less: a sound shows late until that has run out.
-        self.wait_samples(RATE * 5 // 2)
-
-    def samples_so_far(self):
-        return os.path.getsize(self.path) // 2
-
-    def wait_samples(self, count, timeout=board.WAIT):
-        wait_for("%d recorded samples" % count, lambda: self.samples_so_far() >= count, timeout)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
-            try:
-                self.proc.wait(3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.out.close()
-        with open(self.path, "rb") as f:
-            samples = array.array("h", f.read())
-        # Kept beside the logs should the case fail.
-        with wave.open(self.path + ".wav", "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(samples.tobytes())
-        return samples
-
 
 WINDOW = RATE // 20  # 50 ms
 
