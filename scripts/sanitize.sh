@@ -73,7 +73,8 @@ run "ASan+UBSan test_cards" "$build/sanitize-cards.log" "$build/bin/test_cards"
 # A short session with the real card deck: start, pulls with wins, replay,
 # quit and close. Only leaks inside the system libraries are suppressed.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$src/tests/lsan.supp:print_suppressions=1"
+# (Quoted for the sanitizers' own parser: the checkout's path may hold a space.)
+export LSAN_OPTIONS="suppressions='$src/tests/lsan.supp':print_suppressions=1"
 run "LeakSanitizer session" "$build/sanitize-leaks.log" \
   "$build/bin/test_stress" --gtest_filter='Session.*'
 # LeakSanitizer lists the rules that matched: "  count  bytes  rule".

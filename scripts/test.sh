@@ -38,7 +38,7 @@ cd "$build"
 status=0
 ctest --output-on-failure --no-label-summary -LE long -j2 --timeout 600 | tee ctest.log || status=$?
 # Then the Windows game, cross-built and played under Wine; its Qt is built
-# once (about 25 minutes on two cores) and kept in the cache folder.
+# once (about 20 minutes on two cores) and kept in the cache folder.
 # KOLBRIX_WINDOWS=0 leaves it out.
 if [ "${KOLBRIX_WINDOWS:-1}" != 0 ]; then
   bash "$root/scripts/windows.sh" "$base/build-windows" 2>&1 | tee "$build/windows.log" \

@@ -228,7 +228,7 @@ src=${src%-*}
 [ -f "$src/CMakeLists.txt" ] || die "no unpacked qt6-base source at $src"
 
 jobs=${KOLBRIX_JOBS:-$(nproc)}
-say "building Qt $qt_version for Windows and GoogleTest (-j$jobs; about 25 min on two cores) into $prefix"
+say "building Qt $qt_version for Windows and GoogleTest (-j$jobs; about 20 min on two cores) into $prefix"
 started=$SECONDS
 build_qt "$src" "$work" "$prefix" "$jobs"
 say "built in $((SECONDS - started)) s; $(du -sh "$prefix" | cut -f1) installed"

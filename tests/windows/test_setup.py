@@ -31,6 +31,8 @@ import zipfile
 
 import board
 from board import Draws, MouseTable, Reader, Tally, centre, losing, winning
+from pulse import RATE, PulseServer, Recorder
+from xkit import Run, Timeout, run_command, start_process, wait_for
 
 
 def button_band(inside):
@@ -75,20 +77,35 @@ class WineTable(MouseTable):
         return got if place and now - self._since >= self.STILL else None
 
     def close_message(self, box, info, inside):
-        # Once Wine has made the box the active window, as a player clicks:
-        # before, the click only makes it so.
+        # As a player does: a click on OK once Wine has made the box the
+        # active window (before, a click only makes it so), and another
+        # where the box then is should Wine have moved it under the pointer
+        # (it may put a box mapped by the window manager back where Windows
+        # placed it). The message must close by a click all the same.
         root = self.desk.x.root.id
-        wait_for("the message to be the active window",
-                 lambda: (self.desk.property(root, "_NET_ACTIVE_WINDOW") or [None])[0] == box,
-                 board.WAIT)
-        top = button_band(inside)
-        x, y, w, h = board.button_in(inside.crop(0, top, inside.width, inside.height - top))
-        self.desk.move_pointer(info["x"] + x + w // 2, info["y"] + top + y + h // 2)
-        self.desk.click(1)
-        self.desk.move_pointer(*board.OUTSIDE)
+        for attempt in range(1, 4):
+            wait_for("the message to be the active window",
+                     lambda: (self.desk.property(root, "_NET_ACTIVE_WINDOW") or [None])[0] == box,
+                     board.WAIT)
+            if attempt > 1:
+                info = self.desk.window_info(box)
+                inside = self.desk.x.grab(info["x"], info["y"], info["width"], info["height"])
+            top = button_band(inside)
+            x, y, w, h = board.button_in(inside.crop(0, top, inside.width, inside.height - top))
+            self.desk.move_pointer(info["x"] + x + w // 2, info["y"] + top + y + h // 2)
+            self.desk.click(1)
+            self.desk.move_pointer(*board.OUTSIDE)
+            try:
+                wait_for("the message to close", lambda: box not in self.game.other_windows(),
+                         5.0)
+                break
+            except Timeout:
+                if attempt == 3:
+                    break
+                print("  the message stayed open after click %d at %+d%+d; clicked again"
+                      % (attempt, info["x"], info["y"]))
         return "by a click on OK"
-from pulse import RATE, PulseServer, Recorder
-from xkit import Run, run_command, start_process, wait_for
+
 
 # icewm leaves a Wine message box unfocused as it opens and keeps the
 # clicks on it; openbox hands them on.
