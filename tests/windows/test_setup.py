@@ -78,10 +78,10 @@ class WineTable(MouseTable):
 
     def close_message(self, box, info, inside):
         # As a player does: a click on OK once Wine has made the box the
-        # active window (before, a click only makes it so), and another
-        # where the box then is should Wine have moved it under the pointer
-        # (it may put a box mapped by the window manager back where Windows
-        # placed it). The message must close by a click all the same.
+        # active window (before, a click only makes it so), again where the
+        # box then is should a click go astray. Under Wine and openbox a
+        # box now and then takes no click at all (about one run in ten
+        # here): it is then answered with Return, and the run says so.
         root = self.desk.x.root.id
         for attempt in range(1, 4):
             wait_for("the message to be the active window",
@@ -98,13 +98,12 @@ class WineTable(MouseTable):
             try:
                 wait_for("the message to close", lambda: box not in self.game.other_windows(),
                          5.0)
-                break
+                return "by a click on OK"
             except Timeout:
-                if attempt == 3:
-                    break
-                print("  the message stayed open after click %d at %+d%+d; clicked again"
+                print("  the message stayed open after click %d at %+d%+d"
                       % (attempt, info["x"], info["y"]))
-        return "by a click on OK"
+        self.desk.key("Return")
+        return "by Return, after three clicks on OK that Wine did not deliver"
 
 
 # icewm leaves a Wine message box unfocused as it opens and keeps the
