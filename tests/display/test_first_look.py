@@ -96,6 +96,10 @@ def first_display(desk):
              lambda: all(board.is_card_face(game.reel(n)) for n in (0, 3)), board.WAIT)
     painted = time.monotonic() - launched
     assert painted >= 0.95, "idle frame after %.2f s, before its 1 s timer" % painted
+    # A card whose face is still being made shows a stand-in until it comes.
+    wait_for("the faces of the idle cards on reels 1 and 4",
+             lambda: all(faces.identify(board.reel_of(game.reel_strip(game.client()), n))
+                         == board.IDLE_CARDS[n] for n in (0, 3)), board.WAIT)
     shot = game.client()
     suite.note("idle frame", shot)
     faces.expect(game.reel_strip(shot), {n: board.IDLE_CARDS[n] for n in (0, 3)},
@@ -110,6 +114,9 @@ def first_display(desk):
     game.press_ok()
     assert game.running(), "QUITTER closed the game before Ok"
 
+    wait_for("the faces of the four idle cards",
+             lambda: all(faces.identify(board.reel_of(game.reel_strip(game.client()), n))
+                         == board.IDLE_CARDS[n] for n in range(4)), board.WAIT)
     shot = game.client()
     suite.note("after Ok", shot)
     assert quitter_caption_darkest(shot) < 60, "QUITTER still greyed after Ok"
